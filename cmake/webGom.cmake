@@ -1,0 +1,18 @@
+# Writes a C++ source that holds every file under KLASOR as bytes, keyed by its path relative
+# to KLASOR ("index.html", "ikonlar/a.png"). Run with cmake -P at build time.
+file(GLOB_RECURSE dosyalar RELATIVE "${KLASOR}" "${KLASOR}/*")
+list(SORT dosyalar)
+set(govde "")
+set(tablo "")
+set(i 0)
+foreach(ad IN LISTS dosyalar)
+  file(READ "${KLASOR}/${ad}" hex HEX)
+  string(LENGTH "${hex}" uzunluk)
+  math(EXPR boyut "${uzunluk} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bayt "${hex}")
+  string(APPEND govde "static const unsigned char d${i}[] = {${bayt}0};\n")
+  string(APPEND tablo "  {\"${ad}\", {reinterpret_cast<const char*>(d${i}), ${boyut}}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE "${CIKTI}.yeni" "// Generated from the web folder at build time.\n#include \"GomuluWeb.h\"\n\nnamespace talvik {\n${govde}\nconst std::vector<GomuluDosya>& gomuluWeb() {\n  static const std::vector<GomuluDosya> dosyalar = {\n${tablo}  };\n  return dosyalar;\n}\n\n}  // namespace talvik\n")
+file(COPY_FILE "${CIKTI}.yeni" "${CIKTI}" ONLY_IF_DIFFERENT)

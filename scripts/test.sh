@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything with the tests, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/kurulum.sh
+./scripts/derle.sh -DTALVIK_TESTS=ON
+(cd tests && npm ci --no-audit --no-fund --loglevel=error)
+cd build
+ctest --output-on-failure -j 2 --timeout 900

@@ -1,0 +1,13 @@
+#pragma once
+// One logger for the whole program: "YYYY/MM/DD HH:MM:SS msg" to talvik.log and standard error.
+#include <string>
+
+namespace talvik {
+
+// Rotates a file above 2 MiB to "<ad>.eski", then appends to <ad>. On failure the log goes to
+// standard error alone.
+void logDosyasiAc(const std::string& ad);
+void logYaz(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
+void logSatiri(const std::string& mesaj);
+
+}  // namespace talvik

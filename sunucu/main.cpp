@@ -1,0 +1,6 @@
+#include "Log.h"
+
+int main() {
+  talvik::logYaz("Talvik");
+  return 0;
+}
