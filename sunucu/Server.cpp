@@ -37,19 +37,6 @@ void Server::broadcastLocked() const {
   for (const auto& c : clients) c->ws->gonder(cerceve);
 }
 
-yonetimView Server::yonetimLocked() const {
-  yonetimView v;
-  v.SunucuAdi = name;
-  v.MaxOda = kOdaSiniri;
-  v.OdaSayisi = static_cast<int>(rooms.size());
-  for (const auto& r : rooms) {
-    if (!r->Password.empty()) v.Sifreler.emplace(r->ID, r->Password);
-  }
-  v.Otomatik = otomatikBaslatmaAcik();
-  v.OtomatikDestegi = true;
-  return v;
-}
-
 Sonuc<void> Server::kaydetLocked() {
   ayar.SunucuAdi = name;
   ayar.Odalar.clear();
@@ -88,9 +75,10 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
     if (!cerceve) break;
     auto m = mesajCoz(*cerceve);
     if (!m) break;  // a frame that does not decode ends the session like a broken connection
-    mesajiIsle(*c, *m);
+    mesajiIsle(c, *m);
   }
 
+  leave(c);
   {
     std::lock_guard kilit(mu);
     clients.erase(c);
@@ -98,19 +86,27 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   ws->kapat();
 }
 
-void Server::mesajiIsle(Client& c, const msg& m) {
+msg hataMesaji(std::string text) {
+  msg m;
+  m.Type = "error";
+  m.Text = std::move(text);
+  return m;
+}
+
+void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
   if (m.Type == "mute") {
     std::lock_guard kilit(mu);
-    if (!c.room) return;
-    c.muted = m.Muted;
+    if (!c->room) return;
+    c->muted = m.Muted;
     broadcastLocked();
   } else if (m.Type == "admin") {
-    if (!c.yerel) {
-      msg h;
-      h.Type = "error";
-      h.Text = "Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir.";
-      c.send(h);
+    if (c->yerel) {
+      yonet(*c, m);
+    } else {
+      c->send(hataMesaji("Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir."));
     }
+  } else if (m.Type == "leave") {
+    leave(c);
   }
 }
 

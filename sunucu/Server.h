@@ -40,12 +40,30 @@ class Server {
   std::shared_ptr<Room> findRoom(std::string_view id) const;
   msg stateLocked() const;
   void broadcastLocked() const;
-  yonetimView yonetimLocked() const;
   Sonuc<void> kaydetLocked();
 
+  // Membership. Both take mu themselves.
+  void leave(const std::shared_ptr<Client>& c);
+  void leaveIf(const std::shared_ptr<Client>& c, const std::string& reason);
+
+  // Administration.
+  void yonet(Client& c, const msg& m);
+  yonetimView yonetimLocked() const;
+  void yoneticilereGonderLocked() const;
+  std::string benzersizIDLocked(const std::string& id) const;
+
  private:
-  void mesajiIsle(Client& c, const msg& m);
+  void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m);
+  void odaEkle(Client& c, const msg& m);
+  void odaDuzenle(Client& c, const msg& m);
+  void odaSil(Client& c, const msg& m);
+  void cikar(Client& c, const msg& m);
+  void sunucuAdi(Client& c, const msg& m);
+  void otomatik(Client& c, const msg& m);
 };
+
+// {"type": "error", "text": text}
+msg hataMesaji(std::string text);
 
 struct Kurulum {
   std::shared_ptr<Server> server;

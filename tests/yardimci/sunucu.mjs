@@ -58,11 +58,11 @@ export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
   });
 }
 
-export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port } = {}) {
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {} } = {}) {
   klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
   const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
-  const surec = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
+  const surec = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
   let stderr = '';
   surec.stderr.on('data', (d) => { stderr += d; });
   const bitis = new Promise((resolve) => surec.on('exit', (kod, sinyal) => resolve({ kod, sinyal })));
