@@ -9,7 +9,7 @@ const oda = (id, ad, sifre = '') => ({ id, ad, sifre });
 
 // A server with an administrator and a visitor, both greeted.
 async function kur(ayar = {}, secenek = {}) {
-  const port = await bosPort();
+  const port = secenek.port ?? await bosPort();
   const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Ev', port, odalar: [oda('genel', 'Genel Sohbet')], ...ayar }, port, ...secenek });
   const yonetici = await baglan(port);
   const ziyaretci = await baglan(port, { origin: 'http://example.com' });

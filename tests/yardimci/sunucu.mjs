@@ -10,6 +10,10 @@ import WebSocket from 'ws';
 export const PROGRAM = process.env.TALVIK_SUNUCU && resolve(process.env.TALVIK_SUNUCU);
 if (!PROGRAM) throw new Error('TALVIK_SUNUCU is not set (run the tests through ctest)');
 
+// Servers still running when a test file ends (a failed assertion skipped its clean-up).
+const calisanlar = new Set();
+process.on('exit', () => { for (const p of calisanlar) p.kill('SIGKILL'); });
+
 export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function udpBosMu(port) {
@@ -63,9 +67,10 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {} }
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
   const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
   const surec = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
+  calisanlar.add(surec);
   let stderr = '';
   surec.stderr.on('data', (d) => { stderr += d; });
-  const bitis = new Promise((resolve) => surec.on('exit', (kod, sinyal) => resolve({ kod, sinyal })));
+  const bitis = new Promise((resolve) => surec.on('exit', (kod, sinyal) => { calisanlar.delete(surec); resolve({ kod, sinyal }); }));
   const limit = Date.now() + 15000;
   while (!stderr.includes('Bu bilgisayardan:')) {
     if (surec.exitCode !== null || Date.now() > limit) {
