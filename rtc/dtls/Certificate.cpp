@@ -65,7 +65,8 @@ std::optional<std::vector<std::uint8_t>> parseFingerprint(std::string_view hex) 
     return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
   };
   for (std::size_t i = 0; i < hex.size(); i += 3) {
-    if (i + 2 > hex.size() || (i + 2 < hex.size() && hex[i + 2] != ':')) return std::nullopt;
+    // Two hex digits, then either the end or a colon with more to come.
+    if (i + 2 > hex.size() || (i + 2 < hex.size() && (hex[i + 2] != ':' || i + 3 == hex.size()))) return std::nullopt;
     const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
