@@ -1,7 +1,7 @@
 // A tiny forwarding server over the rtc stack, driven by JSON lines on stdin, reporting on
 // stdout. Test code only: it lets browser and aiortc tests use the stack the way an SFU does.
 //
-// Commands: join {peer} | answer {peer, sdp} | candidate {peer, candidate} |
+// Commands: join {peer, tracks?} | answer {peer, sdp} | candidate {peer, candidate} |
 //           attach {peer, tracks[]} | detach {peer, tracks[]} | extraTrack {id, stream, source} |
 //           close {peer} | quit
 // Events:   ready {port} | offer {peer, sdp, sections} | candidate {peer, candidate} |
@@ -61,7 +61,7 @@ struct Sfu {
     from->forwardTo(to, [key](rtc::Error e) { emit({{"ev", "ended"}, {"track", key}, {"error", e.message}}); });
   }
 
-  void join(const std::string& id) {
+  void join(const std::string& id, const json& attach) {
     auto pc = rtc::PeerConnection::create(engine);
     if (!pc) return emit({{"ev", "error"}, {"op", "join"}, {"error", pc.error().message}});
     auto conn = *pc;
@@ -93,6 +93,14 @@ struct Sfu {
       std::lock_guard lock(mu);
       peers[id] = conn;
     }
+    for (const auto& k : attach) {
+      std::shared_ptr<rtc::LocalStaticRtpTrack> track;
+      {
+        std::lock_guard lock(mu);
+        track = tracks[k.get<std::string>()];
+      }
+      if (auto r = conn->addTrack(track); !r) return emit({{"ev", "error"}, {"op", "join"}, {"error", r.error().message}});
+    }
     sendOffer(id, *conn);
   }
 
@@ -120,7 +128,7 @@ struct Sfu {
     const std::string op = m.value("op", "");
     const std::string id = m.value("peer", "");
     if (op == "join") {
-      join(id);
+      join(id, m.value("tracks", json::array()));
     } else if (op == "answer") {
       auto pc = peer(id);
       auto r = pc ? pc->setRemoteAnswer(m.at("sdp").get<std::string>()) : rtc::Result<void>(rtc::Error{});
