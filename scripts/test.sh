@@ -7,3 +7,6 @@ cd "$(dirname "$0")/.."
 (cd tests && npm ci --no-audit --no-fund --loglevel=error)
 cd build
 ctest --output-on-failure -j 2 --timeout 900
+# A short run of every fuzz target (longer runs by hand: scripts/fuzz.sh 600).
+cd ..
+./scripts/fuzz.sh 10

@@ -1,0 +1,37 @@
+#pragma once
+// What every connection made from it shares: the codec (Opus/111), the shared UDP socket, and
+// the candidates offered on it (host addresses on the shared port, optionally one public address).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc/IceCandidate.h"
+#include "rtc/Result.h"
+#include "rtc/RtpCodecCapability.h"
+#include "rtc/UdpMux.h"
+
+namespace rtc {
+
+struct EngineSettings {
+  std::shared_ptr<UdpMux> mux;
+  std::string publicIp;            // empty: none; else an IPv4 address, offered beside the host ones
+  bool loopbackCandidate = false;  // tests: offer 127.0.0.1 too
+};
+
+class Engine {
+ public:
+  static Result<std::shared_ptr<Engine>> create(EngineSettings settings);
+  Engine(std::shared_ptr<UdpMux> mux, std::vector<IceCandidate> candidates);
+
+  const std::shared_ptr<UdpMux>& mux() const { return mux_; }
+  const RtpCodecCapability& codec() const { return codec_; }
+  // Without sdpMid / sdpMLineIndex; the connection fills them in.
+  const std::vector<IceCandidate>& candidates() const { return candidates_; }
+
+ private:
+  std::shared_ptr<UdpMux> mux_;
+  RtpCodecCapability codec_;
+  std::vector<IceCandidate> candidates_;
+};
+
+}  // namespace rtc

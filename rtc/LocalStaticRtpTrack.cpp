@@ -1,0 +1,59 @@
+#include "rtc/LocalStaticRtpTrack.h"
+
+#include <algorithm>
+
+#include "rtc/RtpSender.h"
+#include "rtc/UdpMux.h"
+
+namespace rtc {
+
+Result<std::shared_ptr<LocalStaticRtpTrack>> LocalStaticRtpTrack::create(RtpCodecCapability codec, std::string trackId,
+                                                                         std::string streamId) {
+  if (codec.mimeType.empty() || codec.clockRate == 0)
+    return makeError(ErrorCode::InvalidArgument, "izin kodlayıcısı eksik");
+  if (trackId.empty()) return makeError(ErrorCode::InvalidArgument, "iz kimliği boş");
+  return std::make_shared<LocalStaticRtpTrack>(std::move(codec), std::move(trackId), std::move(streamId));
+}
+
+LocalStaticRtpTrack::LocalStaticRtpTrack(RtpCodecCapability codec, std::string trackId, std::string streamId)
+    : codec_(std::move(codec)), trackId_(std::move(trackId)), streamId_(std::move(streamId)) {
+  bindings_.reserve(16);
+}
+
+Result<void> LocalStaticRtpTrack::write(std::span<const std::uint8_t> rtpPacket) {
+  const auto h = parseRtpHeader(rtpPacket, 0);
+  if (!h) return makeError(ErrorCode::InvalidArgument, "geçersiz RTP paketi");
+  std::shared_ptr<UdpMux> mux;
+  {
+    std::lock_guard lock(muxMu_);
+    mux = mux_.lock();
+  }
+  if (!mux) return {};  // never attached: nobody to send to
+  return mux->runSync([&] { return writeParsed(rtpPacket, *h); });
+}
+
+Result<void> LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {
+  for (RtpSender* s : bindings_) s->send(packet, h);
+  if (closedPipe_) {
+    closedPipe_ = false;
+    return makeError(ErrorCode::ClosedPipe, "bağlantı kapandı");
+  }
+  return {};
+}
+
+void LocalStaticRtpTrack::bind(RtpSender* sender, const std::shared_ptr<UdpMux>& mux) {
+  if (!boundTo(sender)) bindings_.push_back(sender);
+  std::lock_guard lock(muxMu_);
+  mux_ = mux;
+}
+
+void LocalStaticRtpTrack::unbind(RtpSender* sender, bool connectionClosing) {
+  std::erase(bindings_, sender);
+  if (connectionClosing) closedPipe_ = true;
+}
+
+bool LocalStaticRtpTrack::boundTo(const RtpSender* sender) const {
+  return std::find(bindings_.begin(), bindings_.end(), sender) != bindings_.end();
+}
+
+}  // namespace rtc

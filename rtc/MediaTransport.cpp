@@ -1,0 +1,285 @@
+#include "rtc/MediaTransport.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "rtc/Clock.h"
+#include "rtc/Random.h"
+#include "rtc/RemoteTrack.h"
+#include "rtc/RtpCodecCapability.h"
+#include "rtc/RtpSender.h"
+#include "rtc/rtcp/RtcpPacket.h"
+
+namespace rtc {
+namespace {
+
+constexpr std::int64_t kReportIntervalUs = 1'000'000;
+constexpr std::int64_t kFeedbackIntervalUs = 100'000;
+
+std::int64_t unixMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool isDtls(std::span<const std::uint8_t> d) { return !d.empty() && d[0] >= 20 && d[0] <= 63; }
+
+}  // namespace
+
+MediaTransport::MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer)
+    : sink_(sink), cert_(std::move(cert)), observer_(observer), rtcpSsrc_(randomU32()) {
+  inbound_.reserve(8);
+  senders_.reserve(16);
+}
+
+MediaTransport::~MediaTransport() = default;
+
+Result<void> MediaTransport::applyAnswer(const SessionAnswer& a, std::int64_t nowUs) {
+  if (answered_) {
+    if (a.fingerprint != fingerprint_ || a.fingerprintHash != fingerprintHash_)
+      return makeError(ErrorCode::InvalidArgument, "yanıttaki DTLS parmak izi değişmiş");
+    return {};
+  }
+  for (const auto& m : a.sections)
+    if (!m.rejected && m.transportCcId != 0) transportCcId_ = m.transportCcId;
+  answered_ = true;
+  answeredAtUs_ = nowUs;
+  fingerprintHash_ = a.fingerprintHash;
+  fingerprint_ = a.fingerprint;
+  // The answerer picks: "active" makes us the DTLS server, "passive" the client.
+  ensureDtls(a.setup == "passive" ? DtlsTransport::Role::Client : DtlsTransport::Role::Server);
+  afterDtlsStep(nowUs);
+  updateState(nowUs);
+  return {};
+}
+
+bool MediaTransport::handleStun(const stun::StunMessage& request, const Endpoint& from, std::int64_t nowUs) {
+  if (closed_ || failed_) return false;
+  auto result = ice_.handleRequest(request, from);
+  if (result.response) sink_.sendDatagram(result.response->bytes(), from);
+  if (!result.valid) return false;
+  anyCheck_ = true;
+  lastConsentUs_ = nowUs;
+  lastReceivedUs_ = nowUs;
+  if (result.nominated || !nominated_) selected_ = from;
+  if (result.nominated && !nominated_) {
+    nominated_ = true;
+    if (dtls_ && dtls_->role() == DtlsTransport::Role::Client) {
+      dtls_->start();
+      afterDtlsStep(nowUs);
+    }
+  }
+  updateState(nowUs);
+  return true;
+}
+
+void MediaTransport::handleDatagram(std::span<std::uint8_t> data, std::size_t capacity, const Endpoint&,
+                                    std::int64_t nowUs) {
+  if (closed_ || failed_) return;
+  lastReceivedUs_ = nowUs;
+  if (isDtls(data)) {
+    // A ClientHello before the answer means the peer took the client role.
+    ensureDtls(DtlsTransport::Role::Server);
+    dtls_->handleDatagram(data);
+    afterDtlsStep(nowUs);
+  } else if (srtpIn_ && isRtcpPacket(data)) {
+    handleRtcp(data, nowUs);
+  } else if (srtpIn_ && isRtpOrRtcp(data)) {
+    handleRtp(data, capacity, nowUs);
+  }
+  if (state_ == PeerConnectionState::Disconnected) updateState(nowUs);
+}
+
+void MediaTransport::ensureDtls(DtlsTransport::Role role) {
+  if (dtls_) return;
+  auto t = DtlsTransport::create(cert_, role, [this](std::span<const std::uint8_t> d) {
+    if (selected_) sink_.sendDatagram(d, *selected_);
+  });
+  if (!t) {
+    fail();
+    return;
+  }
+  dtls_ = std::move(*t);
+  if (role == DtlsTransport::Role::Client && nominated_) dtls_->start();
+}
+
+void MediaTransport::afterDtlsStep(std::int64_t nowUs) {
+  if (!dtls_) return;
+  if (dtls_->state() == DtlsTransport::State::Failed) {
+    fail();
+    return;
+  }
+  if (auto t = dtls_->nextTimeout()) dtlsTimerAtUs_ = nowUs + t->count() * 1000;
+  else dtlsTimerAtUs_ = 0;
+  if (dtls_->state() != DtlsTransport::State::Connected || dtlsVerified_ || !answered_) return;
+  // Only a peer holding the key behind the answer's fingerprint gets SRTP keys.
+  if (!dtls_->peerCertificateMatches(fingerprintHash_, fingerprint_)) {
+    fail();
+    return;
+  }
+  dtlsVerified_ = true;
+  auto keys = dtls_->exportSrtpKeys();
+  if (!keys || !startSrtp(*keys)) {
+    fail();
+    return;
+  }
+  updateState(nowUs);
+}
+
+Result<void> MediaTransport::startSrtp(const SrtpKeyMaterial& keys) {
+  auto in = SrtpSession::create(keys.profile, keys.remoteKeySalt, SrtpSession::Direction::Inbound);
+  if (!in) return in.error();
+  auto out = SrtpSession::create(keys.profile, keys.localKeySalt, SrtpSession::Direction::Outbound);
+  if (!out) return out.error();
+  srtpIn_ = std::move(*in);
+  srtpOut_ = std::move(*out);
+  return {};
+}
+
+Result<void> MediaTransport::startSrtpForTest(const SrtpKeyMaterial& keys, const Endpoint& remote) {
+  selected_ = remote;
+  nominated_ = true;
+  dtlsVerified_ = true;
+  transportCcId_ = kTransportCcExtensionId;
+  return startSrtp(keys);
+}
+
+void MediaTransport::handleRtp(std::span<std::uint8_t> data, std::size_t, std::int64_t nowUs) {
+  std::size_t len = data.size();
+  if (!srtpIn_->unprotectRtp(data.data(), len)) return;
+  const auto packet = data.first(len);
+  const auto h = parseRtpHeader(packet, transportCcId_);
+  if (!h) return;
+  if (h->transportSequence) feedback_.onPacket(*h->transportSequence, nowUs);
+  auto it = std::find_if(inbound_.begin(), inbound_.end(), [&](const InboundStream& s) { return s.ssrc == h->ssrc; });
+  if (it == inbound_.end()) {
+    auto track = observer_.onNewRemoteSource(h->ssrc);
+    if (!track) return;
+    inbound_.push_back(InboundStream{h->ssrc, std::move(track), ReceiveStatistics(48000)});
+    it = inbound_.end() - 1;
+  }
+  it->stats.onPacket(h->sequence, h->timestamp, nowUs);
+  if (it->track) it->track->deliver(packet, *h);
+}
+
+void MediaTransport::handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs) {
+  std::size_t len = data.size();
+  if (!srtpIn_->unprotectRtcp(data.data(), len)) return;
+  forEachRtcp(data.first(len), [&](const RtcpView& v) {
+    if (v.type != kRtcpSenderReport || v.body.size() < 24) return;
+    const std::uint32_t ssrc = readU32(v.body.data());
+    const std::uint64_t ntp = (std::uint64_t{readU32(v.body.data() + 4)} << 32) | readU32(v.body.data() + 8);
+    for (auto& s : inbound_)
+      if (s.ssrc == ssrc) s.stats.onSenderReport(ntp, nowUs);
+  });
+}
+
+void MediaTransport::onTick(std::int64_t nowUs) {
+  if (closed_) return;
+  if (dtls_ && dtlsTimerAtUs_ != 0 && nowUs >= dtlsTimerAtUs_) {
+    dtls_->handleTimeout();
+    afterDtlsStep(nowUs);
+  }
+  updateState(nowUs);
+  if (!srtpOut_ || !selected_ || failed_) return;
+  if (nowUs >= nextFeedbackUs_) {
+    nextFeedbackUs_ = nowUs + kFeedbackIntervalUs;
+    sendTransportFeedback();
+  }
+  if (nowUs >= nextReportUs_) {
+    // Randomised around the interval so that many connections do not report in step.
+    nextReportUs_ = nowUs + kReportIntervalUs / 2 + randomU32() % kReportIntervalUs;
+    sendReports(nowUs);
+  }
+}
+
+void MediaTransport::sendRtcp(std::size_t length) {
+  if (length == 0 || !srtpOut_->protectRtcp(rtcpOut_.data(), length, rtcpOut_.size())) return;
+  sink_.sendDatagram({rtcpOut_.data(), length}, *selected_);
+}
+
+void MediaTransport::sendReports(std::int64_t nowUs) {
+  const std::int64_t unixUs = unixMicros();
+  std::span<std::uint8_t> out(rtcpOut_.data(), rtcpOut_.size() - kSrtpMaxTrailer);
+  std::size_t len = 0;
+  for (RtpSender* s : senders_)
+    if (s->hasSent()) len += writeSenderReport(out.subspan(len), s->ssrc(), s->senderInfo(nowUs, unixUs));
+  std::array<ReportBlock, 8> blocks;
+  std::size_t n = 0;
+  for (auto& in : inbound_)
+    if (in.stats.hasPackets() && n < blocks.size()) blocks[n++] = in.stats.reportBlock(in.ssrc, nowUs);
+  // A compound packet must start with a report; an RR without blocks does when nothing else does.
+  if (n > 0 || len == 0) len += writeReceiverReport(out.subspan(len), rtcpSsrc_, {blocks.data(), n});
+  sendRtcp(len);
+}
+
+void MediaTransport::sendTransportFeedback() {
+  if (inbound_.empty()) return;
+  std::span<std::uint8_t> out(rtcpOut_.data(), rtcpOut_.size() - kSrtpMaxTrailer);
+  std::size_t len = writeReceiverReport(out, rtcpSsrc_, {});
+  const std::size_t fb = feedback_.build(rtcpSsrc_, inbound_.front().ssrc, out.subspan(len));
+  if (fb == 0) return;
+  sendRtcp(len + fb);
+}
+
+bool MediaTransport::sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h) {
+  if (!srtpOut_ || !selected_ || closed_ || failed_) return false;
+  const RtpRestamp r{sender.ssrc(), kOpusPayloadType, transportCcId_, transportSequence_};
+  std::size_t len = restampRtp(packet, h, r, {out_.data(), out_.size() - kSrtpMaxTrailer});
+  if (len == 0 || !srtpOut_->protectRtp(out_.data(), len, out_.size())) return false;
+  ++transportSequence_;
+  sink_.sendDatagram({out_.data(), len}, *selected_);
+  sender.onSent(packet.size() - h.payloadOffset, h.timestamp, steadyMicros());
+  return true;
+}
+
+void MediaTransport::addSender(RtpSender* s) {
+  if (std::find(senders_.begin(), senders_.end(), s) == senders_.end()) senders_.push_back(s);
+}
+
+void MediaTransport::removeSender(RtpSender* s) { std::erase(senders_, s); }
+
+void MediaTransport::forgetRemoteTrack(const RemoteTrack* t) {
+  for (auto& in : inbound_)
+    if (in.track.get() == t) in.track.reset();
+}
+
+void MediaTransport::updateState(std::int64_t nowUs) {
+  PeerConnectionState next;
+  if (closed_) {
+    next = PeerConnectionState::Closed;
+  } else if (failed_) {
+    next = PeerConnectionState::Failed;
+  } else if ((anyCheck_ && nowUs - lastConsentUs_ > kFailedAfterUs) ||
+             (answered_ && !anyCheck_ && nowUs - answeredAtUs_ > kFailedAfterUs)) {
+    fail();
+    return;
+  } else if (everConnected_ || (nominated_ && srtpIn_)) {
+    everConnected_ = true;
+    next = nowUs - lastReceivedUs_ > kDisconnectedAfterUs ? PeerConnectionState::Disconnected
+                                                          : PeerConnectionState::Connected;
+  } else if (answered_ || anyCheck_) {
+    next = PeerConnectionState::Connecting;
+  } else {
+    next = PeerConnectionState::New;
+  }
+  if (next == state_) return;
+  state_ = next;
+  observer_.onTransportState(next);
+}
+
+void MediaTransport::fail() {
+  if (failed_ || closed_) return;
+  failed_ = true;
+  state_ = PeerConnectionState::Failed;
+  observer_.onTransportState(state_);
+}
+
+void MediaTransport::close() {
+  if (closed_) return;
+  closed_ = true;
+  state_ = PeerConnectionState::Closed;
+  inbound_.clear();
+  senders_.clear();
+}
+
+}  // namespace rtc

@@ -1,0 +1,122 @@
+#pragma once
+// Everything one connection does on the wire: ICE-lite checks and consent, DTLS, SRTP, RTCP,
+// and the connection state that follows from them. Media thread only.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rtc/DatagramSink.h"
+#include "rtc/PeerConnectionState.h"
+#include "rtc/Result.h"
+#include "rtc/dtls/Certificate.h"
+#include "rtc/dtls/DtlsTransport.h"
+#include "rtc/ice/IceLiteAgent.h"
+#include "rtc/rtcp/ReceiveStatistics.h"
+#include "rtc/rtcp/TransportFeedback.h"
+#include "rtc/rtp/RtpPacket.h"
+#include "rtc/sdp/SdpAnswer.h"
+#include "rtc/srtp/SrtpSession.h"
+
+namespace rtc {
+
+class RemoteTrack;
+class RtpSender;
+class UdpMux;
+
+class TransportObserver {
+ public:
+  virtual ~TransportObserver() = default;
+  virtual void onTransportState(PeerConnectionState state) = 0;
+  // An RTP packet arrived from an SSRC not seen before: the track it belongs to, or null to drop it.
+  virtual std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) = 0;
+};
+
+class MediaTransport {
+ public:
+  static constexpr std::int64_t kDisconnectedAfterUs = 5'000'000;
+  static constexpr std::int64_t kFailedAfterUs = 30'000'000;
+
+  MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer);
+  ~MediaTransport();
+
+  const IceLiteAgent& ice() const { return ice_; }
+  PeerConnectionState state() const { return state_; }
+
+  // The first answer fixes the peer's credentials, fingerprint and the DTLS role.
+  Result<void> applyAnswer(const SessionAnswer& answer, std::int64_t nowUs);
+  // True when the request was authentic: its sender may then use the shared socket with us.
+  bool handleStun(const stun::StunMessage& request, const Endpoint& from, std::int64_t nowUs);
+  void handleDatagram(std::span<std::uint8_t> data, std::size_t capacity, const Endpoint& from, std::int64_t nowUs);
+  void onTick(std::int64_t nowUs);
+  void close();
+
+  void addSender(RtpSender* s);
+  void removeSender(RtpSender* s);
+  void forgetRemoteTrack(const RemoteTrack* t);
+  bool sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h);
+
+  // Keys without DTLS, for tests and benchmarks of the packet path.
+  Result<void> startSrtpForTest(const SrtpKeyMaterial& keys, const Endpoint& remote);
+
+ private:
+  struct InboundStream {
+    std::uint32_t ssrc;
+    std::shared_ptr<RemoteTrack> track;
+    ReceiveStatistics stats;
+  };
+
+  void ensureDtls(DtlsTransport::Role role);
+  void afterDtlsStep(std::int64_t nowUs);
+  Result<void> startSrtp(const SrtpKeyMaterial& keys);
+  void handleRtp(std::span<std::uint8_t> data, std::size_t capacity, std::int64_t nowUs);
+  void handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs);
+  void sendRtcp(std::size_t length);
+  void sendReports(std::int64_t nowUs);
+  void sendTransportFeedback();
+  void updateState(std::int64_t nowUs);
+  void fail();
+
+  DatagramSink& sink_;
+  std::shared_ptr<const Certificate> cert_;
+  TransportObserver& observer_;
+  IceLiteAgent ice_;
+
+  std::optional<Endpoint> selected_;
+  bool nominated_ = false;
+  bool anyCheck_ = false;
+  std::int64_t answeredAtUs_ = 0;
+  std::int64_t lastConsentUs_ = 0;
+  std::int64_t lastReceivedUs_ = 0;
+
+  bool answered_ = false;
+  std::string fingerprintHash_;
+  std::vector<std::uint8_t> fingerprint_;
+  std::unique_ptr<DtlsTransport> dtls_;
+  std::int64_t dtlsTimerAtUs_ = 0;
+  bool dtlsVerified_ = false;
+
+  std::unique_ptr<SrtpSession> srtpIn_;
+  std::unique_ptr<SrtpSession> srtpOut_;
+  std::uint8_t transportCcId_ = 0;  // as the answer accepted it; 0 when not
+  std::uint16_t transportSequence_ = 0;
+  std::uint32_t rtcpSsrc_;
+
+  std::vector<InboundStream> inbound_;
+  std::vector<RtpSender*> senders_;
+  TransportFeedback feedback_;
+  std::int64_t nextReportUs_ = 0;
+  std::int64_t nextFeedbackUs_ = 0;
+
+  PeerConnectionState state_ = PeerConnectionState::New;
+  bool everConnected_ = false;
+  bool failed_ = false;
+  bool closed_ = false;
+
+  std::array<std::uint8_t, 1500 + kSrtpMaxTrailer> out_{};
+  std::array<std::uint8_t, 1200 + kSrtpMaxTrailer> rtcpOut_{};
+};
+
+}  // namespace rtc

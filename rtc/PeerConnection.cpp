@@ -1,0 +1,278 @@
+#include "rtc/PeerConnection.h"
+
+#include <algorithm>
+
+#include "rtc/Clock.h"
+#include "rtc/Random.h"
+#include "rtc/sdp/SdpAnswer.h"
+#include "rtc/sdp/SdpOffer.h"
+
+namespace rtc {
+namespace {
+
+Error closedError() { return makeError(ErrorCode::InvalidState, "bağlantı kapalı"); }
+
+Direction withSending(Direction d) {
+  return d == Direction::RecvOnly || d == Direction::SendRecv ? Direction::SendRecv : Direction::SendOnly;
+}
+
+Direction withoutSending(Direction d) {
+  return d == Direction::SendRecv || d == Direction::RecvOnly ? Direction::RecvOnly : Direction::Inactive;
+}
+
+RtpTransceiver makeTransceiver(Direction d, MediaTransport* transport) {
+  RtpTransceiver t;
+  t.direction = d;
+  t.sender = std::make_shared<RtpSender>(transport);
+  return t;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<PeerConnection>> PeerConnection::create(std::shared_ptr<Engine> engine) {
+  if (!engine) return makeError(ErrorCode::InvalidArgument, "ses motoru verilmedi");
+  auto cert = Certificate::generate();
+  if (!cert) return cert.error();
+  auto pc = std::make_shared<PeerConnection>(std::move(engine), std::move(*cert));
+  pc->context_->runSync([&] { pc->context_->mux().addTransport(pc->transport_.get(), pc->transport_->ice().localUfrag()); });
+  return pc;
+}
+
+PeerConnection::PeerConnection(std::shared_ptr<Engine> engine, std::shared_ptr<const Certificate> cert)
+    : engine_(std::move(engine)),
+      context_(std::make_shared<ConnectionContext>(engine_->mux())),
+      cert_(std::move(cert)),
+      transport_(std::make_unique<MediaTransport>(*engine_->mux(), cert_, static_cast<TransportObserver&>(*this))),
+      sessionId_(randomU64() >> 2),
+      cname_(randomToken(16)) {}
+
+PeerConnection::~PeerConnection() { close(); }
+
+Result<void> PeerConnection::addTransceiverRecvOnly() {
+  return context_->runSync([&]() -> Result<void> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    transceivers_.push_back(makeTransceiver(Direction::RecvOnly, transport_.get()));
+    return {};
+  });
+}
+
+void PeerConnection::onLocalCandidate(std::function<void(std::optional<IceCandidate>)> f) {
+  context_->runSync([&] { onCandidate_ = std::move(f); });
+}
+
+void PeerConnection::onConnectionStateChange(std::function<void(PeerConnectionState)> f) {
+  context_->runSync([&] { onState_ = std::move(f); });
+}
+
+void PeerConnection::onTrack(std::function<void(std::shared_ptr<RemoteTrack>)> f) {
+  context_->runSync([&] { onTrack_ = std::move(f); });
+}
+
+PeerConnectionState PeerConnection::connectionState() const {
+  return context_->runSync([&] { return state_; });
+}
+
+SignalingState PeerConnection::signalingState() const {
+  return context_->runSync([&] { return signaling_; });
+}
+
+bool PeerConnection::hasLocalDescription() const {
+  return context_->runSync([&] { return pendingLocal_.has_value() || currentLocal_.has_value(); });
+}
+
+std::optional<std::string> PeerConnection::currentLocalDescription() const {
+  return context_->runSync([&] { return currentLocal_; });
+}
+
+std::size_t PeerConnection::sectionCount() const {
+  return context_->runSync([&] { return transceivers_.size(); });
+}
+
+std::vector<std::shared_ptr<RtpSender>> PeerConnection::senders() const {
+  return context_->runSync([&] {
+    std::vector<std::shared_ptr<RtpSender>> out;
+    for (const auto& t : transceivers_) out.push_back(t.sender);
+    return out;
+  });
+}
+
+Result<std::shared_ptr<RtpSender>> PeerConnection::addTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
+  return context_->runSync([&]() -> Result<std::shared_ptr<RtpSender>> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    if (!track) return makeError(ErrorCode::InvalidArgument, "iz verilmedi");
+    for (const auto& t : transceivers_)
+      if (track->boundTo(t.sender.get())) return makeError(ErrorCode::InvalidArgument, "iz bu bağlantıda zaten var");
+    // Any section whose sender carries nothing is reused (a never-used one, or one whose track
+    // was removed), so churn never grows the description beyond the busiest moment.
+    auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [](const RtpTransceiver& t) { return !t.sender->track(); });
+    if (it == transceivers_.end()) {
+      transceivers_.push_back(makeTransceiver(Direction::SendRecv, transport_.get()));
+      it = transceivers_.end() - 1;
+    }
+    it->direction = withSending(it->direction);
+    it->sender->setTrack(track);
+    track->bind(it->sender.get(), context_->sharedMux());
+    transport_->addSender(it->sender.get());
+    return it->sender;
+  });
+}
+
+Result<void> PeerConnection::removeTrack(const std::shared_ptr<RtpSender>& sender) {
+  return context_->runSync([&]() -> Result<void> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [&](const RtpTransceiver& t) { return t.sender == sender; });
+    if (it == transceivers_.end()) return makeError(ErrorCode::InvalidArgument, "gönderici bu bağlantının değil");
+    if (auto track = sender->track()) {
+      track->unbind(sender.get(), false);
+      sender->setTrack(nullptr);
+      transport_->removeSender(sender.get());
+      it->direction = withoutSending(it->direction);
+    }
+    return {};
+  });
+}
+
+Result<std::string> PeerConnection::createOffer() {
+  return context_->runSync([&]() -> Result<std::string> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    if (transceivers_.empty()) return makeError(ErrorCode::InvalidState, "teklifte hiç ses bölümü yok");
+    OfferDescription d;
+    d.sessionId = sessionId_;
+    d.sessionVersion = sessionVersion_++;
+    d.iceUfrag = transport_->ice().localUfrag();
+    d.icePassword = transport_->ice().localPassword();
+    d.sha256Fingerprint = cert_->sha256Fingerprint();
+    d.codec = engine_->codec();
+    for (auto& t : transceivers_) {
+      if (t.mid.empty()) t.mid = std::to_string(nextMid_++);
+      OfferSection s{t.mid, t.direction, false, std::nullopt};
+      if (auto track = t.sender->track()) {
+        const std::string stream = track->streamId().empty() ? "-" : track->streamId();
+        s.source = OfferSource{t.sender->ssrc(), cname_, stream, track->id()};
+      }
+      d.sections.push_back(std::move(s));
+    }
+    lastOffer_ = writeOffer(d);
+    return *lastOffer_;
+  });
+}
+
+Result<void> PeerConnection::setLocalDescription(const std::string& offerSdp) {
+  return context_->runSync([&]() -> Result<void> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    if (signaling_ != SignalingState::Stable) return makeError(ErrorCode::InvalidState, "önceki teklif yanıtlanmadı");
+    if (!lastOffer_ || *lastOffer_ != offerSdp)
+      return makeError(ErrorCode::InvalidArgument, "yalnızca son oluşturulan teklif kullanılabilir");
+    pendingLocal_ = offerSdp;
+    offeredSections_ = transceivers_.size();
+    signaling_ = SignalingState::HaveLocalOffer;
+    if (!candidatesSent_) emitCandidates();
+    return {};
+  });
+}
+
+Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
+  return context_->runSync([&]() -> Result<void> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    if (signaling_ != SignalingState::HaveLocalOffer) return makeError(ErrorCode::InvalidState, "bekleyen teklif yok");
+    auto answer = parseAnswer(answerSdp);
+    if (!answer) return answer.error();
+    if (answer->sections.size() != offeredSections_)
+      return makeError(ErrorCode::InvalidArgument, "yanıttaki bölüm sayısı teklifle uyuşmuyor");
+    for (std::size_t i = 0; i < offeredSections_; ++i)
+      if (answer->sections[i].mid != transceivers_[i].mid)
+        return makeError(ErrorCode::InvalidArgument, "yanıttaki mid teklifle uyuşmuyor");
+    if (auto r = transport_->applyAnswer(*answer, steadyMicros()); !r) return r;
+    for (std::size_t i = 0; i < offeredSections_; ++i) {
+      const AnswerSection& a = answer->sections[i];
+      RtpTransceiver& t = transceivers_[i];
+      t.remoteDirection = a.rejected ? Direction::Inactive : a.direction;
+      t.remoteSsrcs = a.ssrcs;
+      t.remoteStreamId = a.streamId;
+      t.remoteTrackId = a.trackId;
+      if (t.remoteTrack && !sends(*t.remoteDirection)) {
+        t.remoteTrack->end(makeError(ErrorCode::EndOfStream, "karşı taraf göndermeyi bıraktı"));
+        transport_->forgetRemoteTrack(t.remoteTrack.get());
+        t.remoteTrack.reset();
+      }
+    }
+    currentLocal_ = std::move(pendingLocal_);
+    pendingLocal_.reset();
+    signaling_ = SignalingState::Stable;
+    return {};
+  });
+}
+
+Result<void> PeerConnection::addIceCandidate(const IceCandidateInit& candidate) {
+  return context_->runSync([&]() -> Result<void> {
+    if (state_ == PeerConnectionState::Closed) return closedError();
+    if (!candidate.candidate.empty() && candidate.candidate.rfind("candidate:", 0) != 0)
+      return makeError(ErrorCode::InvalidArgument, "geçersiz aday satırı");
+    return {};
+  });
+}
+
+void PeerConnection::close() {
+  context_->runSync([&] { closeOnMediaThread(); });
+}
+
+void PeerConnection::closeOnMediaThread() {
+  if (state_ == PeerConnectionState::Closed) return;
+  for (auto& t : transceivers_) {
+    if (auto track = t.sender->track()) track->unbind(t.sender.get(), true);
+    t.sender->setTrack(nullptr);
+    t.sender->detachTransport();
+  }
+  transport_->close();
+  context_->mux().removeTransport(transport_.get());
+  endRemoteTracks();
+  signaling_ = SignalingState::Closed;
+  state_ = PeerConnectionState::Closed;
+  fire(onState_, state_);
+  // Handlers often hold their owner; letting go of them breaks such cycles.
+  onCandidate_ = nullptr;
+  onState_ = nullptr;
+  onTrack_ = nullptr;
+}
+
+void PeerConnection::endRemoteTracks() {
+  for (auto& t : transceivers_)
+    if (t.remoteTrack) t.remoteTrack->end(makeError(ErrorCode::EndOfStream, "bağlantı kapandı"));
+}
+
+void PeerConnection::emitCandidates() {
+  candidatesSent_ = true;
+  for (IceCandidate c : engine_->candidates()) {
+    c.sdpMid = transceivers_.front().mid;
+    c.sdpMLineIndex = 0;
+    fire(onCandidate_, std::optional<IceCandidate>(std::move(c)));
+  }
+  fire(onCandidate_, std::optional<IceCandidate>());
+}
+
+void PeerConnection::onTransportState(PeerConnectionState state) {
+  if (state_ == PeerConnectionState::Closed || state == state_) return;
+  state_ = state;
+  fire(onState_, state);
+  if (state == PeerConnectionState::Failed) endRemoteTracks();
+}
+
+std::shared_ptr<RemoteTrack> PeerConnection::onNewRemoteSource(std::uint32_t ssrc) {
+  auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [&](const RtpTransceiver& t) {
+    return std::find(t.remoteSsrcs.begin(), t.remoteSsrcs.end(), ssrc) != t.remoteSsrcs.end();
+  });
+  if (it == transceivers_.end())  // a peer that names no SSRCs: the first sending section without a track
+    it = std::find_if(transceivers_.begin(), transceivers_.end(), [](const RtpTransceiver& t) {
+      return t.remoteDirection && sends(*t.remoteDirection) && t.remoteSsrcs.empty() && !t.remoteTrack;
+    });
+  if (it == transceivers_.end() || !it->remoteDirection || !sends(*it->remoteDirection)) return nullptr;
+  if (it->remoteTrack) {
+    it->remoteTrack->end(makeError(ErrorCode::EndOfStream, "karşı taraf akışı değiştirdi"));
+    transport_->forgetRemoteTrack(it->remoteTrack.get());
+  }
+  it->remoteTrack = std::make_shared<RemoteTrack>(context_, engine_->codec(), ssrc, it->remoteStreamId, it->remoteTrackId);
+  fire(onTrack_, it->remoteTrack);
+  return it->remoteTrack;
+}
+
+}  // namespace rtc

@@ -1,0 +1,13 @@
+#pragma once
+// Values from the system's cryptographic random source (OpenSSL's generator).
+#include <cstdint>
+#include <string>
+
+namespace rtc {
+
+std::uint32_t randomU32();
+std::uint64_t randomU64();
+// Letters and digits, as ICE credentials and CNAMEs want them.
+std::string randomToken(std::size_t length);
+
+}  // namespace rtc

@@ -1,0 +1,27 @@
+#pragma once
+// One audio section of a connection: our sender, our direction, and what the last answer said.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtc/RemoteTrack.h"
+#include "rtc/RtpSender.h"
+#include "rtc/sdp/Direction.h"
+
+namespace rtc {
+
+struct RtpTransceiver {
+  std::string mid;  // empty until the first offer that carries it
+  Direction direction = Direction::RecvOnly;
+  std::shared_ptr<RtpSender> sender;
+
+  std::optional<Direction> remoteDirection;  // from the last answer
+  std::vector<std::uint32_t> remoteSsrcs;
+  std::string remoteStreamId;
+  std::string remoteTrackId;
+  std::shared_ptr<RemoteTrack> remoteTrack;
+};
+
+}  // namespace rtc

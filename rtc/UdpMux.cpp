@@ -1,0 +1,141 @@
+#include "rtc/UdpMux.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtc/Clock.h"
+#include "rtc/MediaTransport.h"
+#include "rtc/ice/IceLiteAgent.h"
+#include "rtc/stun/StunMessage.h"
+
+namespace rtc {
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(20);
+
+}  // namespace
+
+Result<std::shared_ptr<UdpMux>> UdpMux::create(int fd) {
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  int type = 0;
+  socklen_t typeLen = sizeof type;
+  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET ||
+      getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_DGRAM)
+    return makeError(ErrorCode::InvalidArgument, "bağlı bir IPv4 UDP soketi verilmedi");
+  try {
+    return std::make_shared<UdpMux>(fd);
+  } catch (const std::exception& e) {
+    return makeError(ErrorCode::Internal, std::string("UDP çoklayıcısı başlatılamadı: ") + e.what());
+  }
+}
+
+UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch) {
+  socket_.assign(boost::asio::ip::udp::v4(), fd);
+  socket_.non_blocking(true);
+  port_ = socket_.local_endpoint().port();
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    iovecs_[i] = iovec{buffers_[i].data(), buffers_[i].size()};
+    messages_[i].msg_hdr.msg_iov = &iovecs_[i];
+    messages_[i].msg_hdr.msg_iovlen = 1;
+    messages_[i].msg_hdr.msg_name = &addresses_[i];
+  }
+  waitReadable();
+  scheduleTick();
+  std::promise<void> started;
+  mediaThread_ = std::thread([this, &started] {
+    mediaThreadId_ = std::this_thread::get_id();
+    started.set_value();
+    io_.run();
+  });
+  started.get_future().wait();
+}
+
+UdpMux::~UdpMux() {
+  io_.stop();
+  if (mediaThread_.joinable()) {
+    if (inMediaThread()) mediaThread_.detach();
+    else mediaThread_.join();
+  }
+  callbacks_.join();
+}
+
+void UdpMux::addTransport(MediaTransport* t, const std::string& ufrag) {
+  byUfrag_[ufrag] = t;
+  transports_.push_back(t);
+}
+
+void UdpMux::removeTransport(MediaTransport* t) {
+  std::erase_if(byUfrag_, [t](const auto& e) { return e.second == t; });
+  std::erase_if(byEndpoint_, [t](const auto& e) { return e.second == t; });
+  std::erase(transports_, t);
+}
+
+void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) { byEndpoint_[from.key()] = t; }
+
+void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(to.ip);
+  a.sin_port = htons(to.port);
+  // Best effort like UDP itself: a full send buffer drops the datagram.
+  ::sendto(socket_.native_handle(), data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+void UdpMux::waitReadable() {
+  socket_.async_wait(boost::asio::ip::udp::socket::wait_read, [this](const boost::system::error_code& ec) {
+    if (ec == boost::asio::error::operation_aborted) return;
+    receiveBatch();
+    waitReadable();
+  });
+}
+
+void UdpMux::receiveBatch() {
+  for (;;) {
+    for (std::size_t i = 0; i < kBatch; ++i) messages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+    const int n = ::recvmmsg(socket_.native_handle(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
+    if (n <= 0) return;
+    for (int i = 0; i < n; ++i) {
+      const auto& name = addresses_[static_cast<std::size_t>(i)];
+      if (name.ss_family != AF_INET) continue;
+      const auto& a = reinterpret_cast<const sockaddr_in&>(name);
+      dispatch({buffers_[static_cast<std::size_t>(i)].data(), messages_[static_cast<std::size_t>(i)].msg_len},
+               Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)});
+    }
+    if (static_cast<std::size_t>(n) < kBatch) return;
+  }
+}
+
+void UdpMux::dispatch(std::span<std::uint8_t> data, const Endpoint& from) {
+  const std::int64_t now = steadyMicros();
+  if (stun::looksLikeStun(data)) {
+    auto msg = stun::StunMessage::parse(data);
+    if (!msg || msg->type() != stun::kBindingRequest) return;
+    auto it = byUfrag_.find(IceLiteAgent::targetUfrag(msg->username()));
+    if (it == byUfrag_.end()) return;
+    if (it->second->handleStun(*msg, from, now)) bindEndpoint(from, it->second);
+    return;
+  }
+  auto it = byEndpoint_.find(from.key());
+  if (it == byEndpoint_.end()) return;
+  it->second->handleDatagram(data, kBufferSize, from, now);
+}
+
+void UdpMux::scheduleTick() {
+  ticker_.expires_after(kTick);
+  ticker_.async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    const std::int64_t now = steadyMicros();
+    // A tick may close a transport (its state handler runs later, on the callback queue), but
+    // never removes one from this list, so iterating by index is safe.
+    for (std::size_t i = 0; i < transports_.size(); ++i) transports_[i]->onTick(now);
+    scheduleTick();
+  });
+}
+
+}  // namespace rtc

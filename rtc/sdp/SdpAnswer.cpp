@@ -1,0 +1,141 @@
+#include "rtc/sdp/SdpAnswer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "rtc/RtpCodecCapability.h"
+#include "rtc/dtls/Certificate.h"
+
+namespace rtc {
+namespace {
+
+template <class T>
+std::optional<T> number(std::string_view s) {
+  T v{};
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::pair<std::string_view, std::string_view> splitFirst(std::string_view s, char sep) {
+  const auto i = s.find(sep);
+  if (i == std::string_view::npos) return {s, {}};
+  return {s.substr(0, i), s.substr(i + 1)};
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  while (!s.empty()) {
+    const auto i = s.find(' ');
+    if (i != 0) out.push_back(s.substr(0, i));
+    if (i == std::string_view::npos) break;
+    s.remove_prefix(i + 1);
+  }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Transport attributes may sit at session or media level; the first one seen wins.
+struct TransportAttributes {
+  std::string ufrag, password, hash, fingerprint, setup;
+};
+
+void readTransport(std::string_view name, std::string_view value, TransportAttributes& t) {
+  if (name == "ice-ufrag" && t.ufrag.empty()) t.ufrag = value;
+  else if (name == "ice-pwd" && t.password.empty()) t.password = value;
+  else if (name == "setup" && t.setup.empty()) t.setup = value;
+  else if (name == "fingerprint" && t.fingerprint.empty()) {
+    auto [hash, hex] = splitFirst(value, ' ');
+    t.hash = lower(hash);
+    t.fingerprint = hex;
+  }
+}
+
+Result<void> readMediaAttribute(std::string_view name, std::string_view value, AnswerSection& m) {
+  if (name == "mid") {
+    m.mid = value;
+  } else if (auto d = parseDirection(name)) {
+    m.direction = *d;
+  } else if (name == "msid") {
+    auto w = words(value);
+    if (!w.empty()) {
+      m.streamId = w[0] == "-" ? "" : std::string(w[0]);
+      m.trackId = w.size() > 1 ? std::string(w[1]) : "";
+    }
+  } else if (name == "ssrc") {
+    auto [id, rest] = splitFirst(value, ' ');
+    auto ssrc = number<std::uint32_t>(id);
+    if (!ssrc) return makeError(ErrorCode::InvalidArgument, "geçersiz ssrc satırı");
+    if (std::find(m.ssrcs.begin(), m.ssrcs.end(), *ssrc) == m.ssrcs.end()) m.ssrcs.push_back(*ssrc);
+    auto [attr, v] = splitFirst(rest, ':');
+    if (attr == "msid" && m.trackId.empty()) {
+      auto w = words(v);
+      if (!w.empty()) m.streamId = w[0] == "-" ? "" : std::string(w[0]);
+      if (w.size() > 1) m.trackId = w[1];
+    }
+  } else if (name == "extmap") {
+    auto w = words(value);
+    if (w.size() >= 2 && w[1] == kTransportCcUri) {
+      auto id = number<unsigned>(splitFirst(w[0], '/').first);
+      if (id && *id >= 1 && *id <= 14) m.transportCcId = static_cast<std::uint8_t>(*id);
+    }
+  }
+  return {};
+}
+
+Result<void> readMediaLine(std::string_view value, AnswerSection& m) {
+  auto w = words(value);
+  if (w.size() < 3) return makeError(ErrorCode::InvalidArgument, "geçersiz m= satırı");
+  m.rejected = number<unsigned>(w[1]) == 0u;
+  for (std::size_t i = 3; i < w.size(); ++i)
+    if (auto pt = number<unsigned>(w[i]); pt && *pt < 128) m.payloadTypes.push_back(static_cast<std::uint8_t>(*pt));
+  return {};
+}
+
+}  // namespace
+
+Result<SessionAnswer> parseAnswer(std::string_view sdp) {
+  SessionAnswer a;
+  TransportAttributes transport;
+  bool sawVersion = false;
+  while (!sdp.empty()) {
+    auto [line, rest] = splitFirst(sdp, '\n');
+    sdp = rest;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.size() < 2 || line[1] != '=') return makeError(ErrorCode::InvalidArgument, "geçersiz SDP satırı");
+    const char kind = line[0];
+    const std::string_view value = line.substr(2);
+    if (kind == 'v') {
+      sawVersion = true;
+    } else if (kind == 'm') {
+      a.sections.emplace_back();
+      if (auto r = readMediaLine(value, a.sections.back()); !r) return r.error();
+    } else if (kind == 'a') {
+      auto [name, attrValue] = splitFirst(value, ':');
+      readTransport(name, attrValue, transport);
+      if (!a.sections.empty())
+        if (auto r = readMediaAttribute(name, attrValue, a.sections.back()); !r) return r.error();
+    }
+  }
+  if (!sawVersion || a.sections.empty()) return makeError(ErrorCode::InvalidArgument, "SDP boş ya da eksik");
+  if (transport.ufrag.empty() || transport.password.empty())
+    return makeError(ErrorCode::InvalidArgument, "SDP'de ICE kimlik bilgisi yok");
+  auto fp = parseFingerprint(transport.fingerprint);
+  if (!fp) return makeError(ErrorCode::InvalidArgument, "SDP'de geçerli parmak izi yok");
+  a.iceUfrag = std::move(transport.ufrag);
+  a.icePassword = std::move(transport.password);
+  a.fingerprintHash = std::move(transport.hash);
+  a.fingerprint = std::move(*fp);
+  a.setup = std::move(transport.setup);
+  return a;
+}
+
+}  // namespace rtc

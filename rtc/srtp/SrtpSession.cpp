@@ -1,0 +1,74 @@
+#include "rtc/srtp/SrtpSession.h"
+
+#include <srtp2/srtp.h>
+
+#include <mutex>
+#include <string>
+
+namespace rtc {
+namespace {
+
+bool initLibrary() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = srtp_init() == srtp_err_status_ok; });
+  return ok;
+}
+
+template <class F>
+bool run(F&& f, std::uint8_t* data, std::size_t& length) {
+  int len = static_cast<int>(length);
+  if (f(data, &len) != srtp_err_status_ok) return false;
+  length = static_cast<std::size_t>(len);
+  return true;
+}
+
+}  // namespace
+
+std::size_t srtpKeyLength(SrtpProfile) { return 16; }
+std::size_t srtpSaltLength(SrtpProfile p) { return p == SrtpProfile::AeadAes128Gcm ? 12 : 14; }
+
+Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
+                                                         Direction direction) {
+  if (!initLibrary()) return makeError(ErrorCode::Internal, "SRTP kitaplığı başlatılamadı");
+  if (keySalt.size() != srtpKeyLength(profile) + srtpSaltLength(profile))
+    return makeError(ErrorCode::InvalidArgument, "SRTP anahtar uzunluğu yanlış");
+  srtp_policy_t policy{};
+  if (profile == SrtpProfile::AeadAes128Gcm) {
+    srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtp);
+    srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtcp);
+  } else {
+    srtp_crypto_policy_set_rtp_default(&policy.rtp);
+    srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+  }
+  policy.ssrc.type = direction == Direction::Inbound ? ssrc_any_inbound : ssrc_any_outbound;
+  policy.key = const_cast<std::uint8_t*>(keySalt.data());
+  policy.window_size = 1024;
+  policy.allow_repeat_tx = 1;
+  srtp_t s = nullptr;
+  if (const auto st = srtp_create(&s, &policy); st != srtp_err_status_ok)
+    return makeError(ErrorCode::Internal, "SRTP oturumu kurulamadı: " + std::to_string(static_cast<int>(st)));
+  return std::make_unique<SrtpSession>(s);
+}
+
+SrtpSession::~SrtpSession() { srtp_dealloc(session_); }
+
+bool SrtpSession::protectRtp(std::uint8_t* data, std::size_t& length, std::size_t capacity) {
+  if (length + kSrtpMaxTrailer > capacity) return false;
+  return run([&](void* d, int* l) { return srtp_protect(session_, d, l); }, data, length);
+}
+
+bool SrtpSession::protectRtcp(std::uint8_t* data, std::size_t& length, std::size_t capacity) {
+  if (length + kSrtpMaxTrailer > capacity) return false;
+  return run([&](void* d, int* l) { return srtp_protect_rtcp(session_, d, l); }, data, length);
+}
+
+bool SrtpSession::unprotectRtp(std::uint8_t* data, std::size_t& length) {
+  return run([&](void* d, int* l) { return srtp_unprotect(session_, d, l); }, data, length);
+}
+
+bool SrtpSession::unprotectRtcp(std::uint8_t* data, std::size_t& length) {
+  return run([&](void* d, int* l) { return srtp_unprotect_rtcp(session_, d, l); }, data, length);
+}
+
+}  // namespace rtc

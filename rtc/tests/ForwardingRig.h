@@ -1,0 +1,124 @@
+#pragma once
+// The forwarding path without a browser: one speaker's SRTP packets enter a transport, its
+// remote track feeds one forwarding track, and that track is attached to N receiving transports.
+// Shared by the allocation test and the benchmarks.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "rtc/ByteOrder.h"
+#include "rtc/ConnectionContext.h"
+#include "rtc/LocalStaticRtpTrack.h"
+#include "rtc/MediaTransport.h"
+#include "rtc/RemoteTrack.h"
+#include "rtc/RtpSender.h"
+#include "rtc/UdpMux.h"
+#include "rtc/dtls/Certificate.h"
+
+namespace rtc::testing {
+
+inline std::shared_ptr<UdpMux> loopbackMux() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return *UdpMux::create(fd);
+}
+
+class CountingSink final : public DatagramSink {
+ public:
+  void sendDatagram(std::span<const std::uint8_t> data, const Endpoint&) override {
+    ++datagrams;
+    last.fill(0);
+    std::memcpy(last.data(), data.data(), std::min(data.size(), last.size()));
+    lastSize = data.size();
+  }
+  std::size_t datagrams = 0;
+  std::array<std::uint8_t, 1600> last{};
+  std::size_t lastSize = 0;
+};
+
+class ForwardingRig final : private TransportObserver {
+ public:
+  // sink: where receivers send (null: an in-memory counter); remote: whom they send to.
+  ForwardingRig(std::size_t receivers, SrtpProfile profile, DatagramSink* sink = nullptr, Endpoint remote = {0x7F000001, 9})
+      : mux_(loopbackMux()), context_(std::make_shared<ConnectionContext>(mux_)), profile_(profile) {
+    cert_ = *Certificate::generate();
+    DatagramSink& out = sink ? *sink : counter;
+    speaker_ = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
+    (void)speaker_->startSrtpForTest(keys(1, 2), remote);
+    browserOut_ = std::move(*SrtpSession::create(profile, key(2), SrtpSession::Direction::Outbound));
+    track = *LocalStaticRtpTrack::create(opusCodec(), "a-speaker", "speaker");
+    for (std::size_t i = 0; i < receivers; ++i) {
+      auto t = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
+      (void)t->startSrtpForTest(keys(static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i)), remote);
+      auto s = std::make_unique<RtpSender>(t.get());
+      s->setTrack(track);
+      track->bind(s.get(), mux_);
+      t->addSender(s.get());
+      receivers_.push_back(std::move(t));
+      senders.push_back(std::move(s));
+    }
+  }
+
+  ~ForwardingRig() override {
+    for (auto& s : senders) track->unbind(s.get(), false);
+  }
+
+  // One 20 ms Opus packet from the speaker, through to every receiver.
+  void feed() {
+    std::uint8_t* p = packet_.data();
+    const std::uint8_t head[] = {0x90, 111, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0xBE, 0xDE, 0, 1, 0x31, 0, 0, 0};
+    std::memcpy(p, head, sizeof head);
+    writeU16(p + 2, seq_);
+    writeU32(p + 4, seq_ * 960u);
+    writeU16(p + 17, seq_);
+    std::memset(p + sizeof head, 0x5A, kPayload);
+    std::size_t len = sizeof head + kPayload;
+    ++seq_;
+    browserOut_->protectRtp(p, len, packet_.size());
+    now_ += 20'000;
+    speaker_->handleDatagram({p, len}, packet_.size(), Endpoint{0x7F000001, 9}, now_);
+  }
+
+  std::vector<std::uint8_t> receiverKey(std::size_t i) const { return key(static_cast<std::uint8_t>(10 + i)); }
+  std::shared_ptr<RemoteTrack> remote;
+  std::shared_ptr<LocalStaticRtpTrack> track;
+  std::vector<std::unique_ptr<RtpSender>> senders;
+  CountingSink counter;
+  static constexpr std::size_t kPayload = 160;
+
+ private:
+  std::vector<std::uint8_t> key(std::uint8_t seed) const {
+    std::vector<std::uint8_t> k(srtpKeyLength(profile_) + srtpSaltLength(profile_), seed);
+    k[0] = static_cast<std::uint8_t>(seed * 7);
+    return k;
+  }
+  SrtpKeyMaterial keys(std::uint8_t local, std::uint8_t remoteSeed) const {
+    return SrtpKeyMaterial{profile_, key(local), key(remoteSeed)};
+  }
+  void onTransportState(PeerConnectionState) override {}
+  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override {
+    remote = std::make_shared<RemoteTrack>(context_, opusCodec(), ssrc, "speaker", "mic");
+    remote->forwardTo(track, nullptr);
+    return remote;
+  }
+
+  std::shared_ptr<UdpMux> mux_;
+  std::shared_ptr<ConnectionContext> context_;
+  SrtpProfile profile_;
+  std::shared_ptr<const Certificate> cert_;
+  std::unique_ptr<MediaTransport> speaker_;
+  std::unique_ptr<SrtpSession> browserOut_;
+  std::vector<std::unique_ptr<MediaTransport>> receivers_;
+  std::array<std::uint8_t, 1600> packet_{};
+  std::uint16_t seq_ = 1;
+  std::int64_t now_ = 1'000'000;
+};
+
+}  // namespace rtc::testing

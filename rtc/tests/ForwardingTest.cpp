@@ -1,0 +1,82 @@
+// The per-packet path must not allocate: every operator new on the thread that runs it is counted.
+// (The media thread's own timers run beside it and are not part of the path.)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "rtc/tests/ForwardingRig.h"
+
+namespace {
+thread_local std::size_t allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace rtc {
+namespace {
+
+TEST(Forwarding, TenThousandPacketsToFiveReceiversAllocateNothing) {
+  for (SrtpProfile profile : {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmHmacSha1_80}) {
+    testing::ForwardingRig rig(5, profile);
+    for (int i = 0; i < 50; ++i) rig.feed();  // first packets create streams and tracks
+    const std::size_t before = allocations;
+    const std::size_t sentBefore = rig.counter.datagrams;
+    for (int i = 0; i < 10'000; ++i) rig.feed();
+    EXPECT_EQ(allocations - before, 0u);
+    EXPECT_EQ(rig.counter.datagrams - sentBefore, 50'000u);
+  }
+}
+
+TEST(Forwarding, EachReceiverGetsItsOwnSsrcAndKeys) {
+  testing::ForwardingRig rig(2, SrtpProfile::AeadAes128Gcm);
+  rig.feed();
+  ASSERT_TRUE(rig.remote);
+  EXPECT_EQ(rig.remote->ssrc(), 0x0A0B0C0Du);
+  auto in = SrtpSession::create(SrtpProfile::AeadAes128Gcm, rig.receiverKey(1), SrtpSession::Direction::Inbound);
+  ASSERT_TRUE(in);
+  std::size_t len = rig.counter.lastSize;
+  ASSERT_TRUE((*in)->unprotectRtp(rig.counter.last.data(), len));
+  auto h = parseRtpHeader({rig.counter.last.data(), len}, kTransportCcExtensionId);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->ssrc, rig.senders[1]->ssrc());
+  EXPECT_NE(rig.senders[0]->ssrc(), rig.senders[1]->ssrc());
+  EXPECT_EQ(h->payloadType, kOpusPayloadType);
+  EXPECT_EQ(h->sequence, 1);
+  EXPECT_EQ(h->transportSequence, 0);  // that connection's own counter
+  EXPECT_EQ(len - h->payloadOffset, testing::ForwardingRig::kPayload);
+}
+
+TEST(Forwarding, ClosedPipeIsReportedOnceAndIgnoredByTheRemoteTrack) {
+  testing::ForwardingRig rig(2, SrtpProfile::AeadAes128Gcm);
+  rig.feed();
+  rig.track->unbind(rig.senders[0].get(), true);
+  const std::size_t before = rig.counter.datagrams;
+  rig.feed();  // the remote track sees ClosedPipe and keeps forwarding
+  rig.feed();
+  EXPECT_EQ(rig.counter.datagrams - before, 2u);
+  rig.track->unbind(rig.senders[1].get(), true);
+  std::array<std::uint8_t, 20> pkt{0x80, 111, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
+  auto first = rig.track->write(pkt);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().code, ErrorCode::ClosedPipe);
+  EXPECT_TRUE(rig.track->write(pkt));
+  EXPECT_EQ(rig.track->write(std::span(pkt).first(5)).error().code, ErrorCode::InvalidArgument);
+}
+
+}  // namespace
+}  // namespace rtc
