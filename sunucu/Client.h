@@ -6,6 +6,7 @@
 
 #include "Mesaj.h"
 #include "WsBaglanti.h"
+#include "rtc/PeerConnection.h"
 
 namespace talvik {
 
@@ -16,7 +17,8 @@ struct Client {
   std::string name;
   const std::shared_ptr<WsBaglanti> ws;  // its outgoing queue holds the write lock (wmu)
   // Guarded by Server::mu:
-  std::shared_ptr<Room> room;
+  std::shared_ptr<Room> room;                // set together with pc by a join, cleared by a leave
+  std::shared_ptr<rtc::PeerConnection> pc;
   bool muted = false;
   bool pending = false;
   const bool yerel;  // administrator session, decided once at connection time

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "rtc/LocalStaticRtpTrack.h"
+
 namespace talvik {
 
 struct Client;
@@ -12,7 +14,10 @@ struct Room {
   std::string ID;        // compared byte for byte
   std::string Name;
   std::string Password;  // empty: open to everybody
-  std::map<std::string, std::shared_ptr<Client>> peers;  // guarded by Server::mu
+  // Guarded by Server::mu:
+  std::map<std::string, std::shared_ptr<Client>> peers;
+  // The audio forwarded in the room, "a-" + speaker's session id -> forwarding track.
+  std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>> tracks;
 };
 
 std::shared_ptr<Room> yeniOda(std::string id, std::string ad, std::string sifre);

@@ -105,8 +105,14 @@ void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
     } else {
       c->send(hataMesaji("Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir."));
     }
+  } else if (m.Type == "join") {
+    join(c, m);
   } else if (m.Type == "leave") {
     leave(c);
+  } else if (m.Type == "answer") {
+    cevap(*c, m);
+  } else if (m.Type == "candidate") {
+    aday(*c, m);
   }
 }
 
@@ -130,9 +136,15 @@ Sonuc<Kurulum> kur(const Ayar& ayar, int udpPort) {
 
   auto udp = udpAc(udpPort);
   if (!udp) return hata(bicimle("UDP %d açılamadı: %s", udpPort, udp.hata().mesaj.c_str()));
-  s->udp = std::move(*udp);
+  auto mux = rtc::UdpMux::create(udp->birak());
+  if (!mux) return hata(bicimle("UDP %d açılamadı: %s", udpPort, mux.error().message.c_str()));
+  s->udpMux = *mux;
 
   s->ag = yeniAg(ayar.Port, ayar.DisAdres, ayar.UPnP.value_or(true));
+
+  auto api = s->yeniAPI("");
+  if (!api) return api.hata();
+  s->api = *api;
 
   auto yonlendirici = std::make_shared<Yonlendirici>();
   std::error_code ec;

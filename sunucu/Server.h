@@ -1,6 +1,7 @@
 #pragma once
 // The one record of the running service.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,9 @@
 #include "Soket.h"
 #include "Sonuc.h"
 #include "ag/Ag.h"
+#include "rtc/Engine.h"
+#include "rtc/RemoteTrack.h"
+#include "rtc/UdpMux.h"
 
 namespace talvik {
 
@@ -27,7 +31,8 @@ class Server {
   std::string name;
   std::vector<std::shared_ptr<Room>> rooms;
   std::set<std::shared_ptr<Client>> clients;
-  Soket udp;  // the one UDP socket of the port, kept for the media stack
+  std::shared_ptr<rtc::Engine> api;    // replaced when the public address changes
+  std::shared_ptr<rtc::UdpMux> udpMux;  // the one UDP socket of the port, shared by every engine
   std::shared_ptr<Ag> ag;
   Ayar ayar;
   std::string ayarYolu;  // empty: saves write nothing
@@ -42,9 +47,21 @@ class Server {
   void broadcastLocked() const;
   Sonuc<void> kaydetLocked();
 
-  // Membership. Both take mu themselves.
+  // The WebRTC engine over udpMux; disIP (empty: none) is offered as a server-reflexive candidate.
+  Sonuc<std::shared_ptr<rtc::Engine>> yeniAPI(const std::string& disIP) const;
+
+  // Membership. These take mu themselves.
+  void join(const std::shared_ptr<Client>& c, const msg& m);
   void leave(const std::shared_ptr<Client>& c);
-  void leaveIf(const std::shared_ptr<Client>& c, const std::string& reason);
+  // Leaves only while c's peer connection is `only` (when given): a stale report changes nothing.
+  void leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& only,
+               const std::string& reason);
+
+  // Media: forwarding and renegotiation.
+  void relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
+             const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track);
+  void signalRoomLocked(const std::shared_ptr<Room>& room);
+  bool trySignal(Room& room);
 
   // Administration.
   void yonet(Client& c, const msg& m);
@@ -54,6 +71,13 @@ class Server {
 
  private:
   void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m);
+  void baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
+                   const std::shared_ptr<Room>& room);
+  void cevap(Client& c, const msg& m);
+  void aday(Client& c, const msg& m);
+
+  // Closes old peer connections and runs delayed renegotiations, off the control threads.
+  boost::asio::thread_pool arkaPlan_{1};
   void odaEkle(Client& c, const msg& m);
   void odaDuzenle(Client& c, const msg& m);
   void odaSil(Client& c, const msg& m);

@@ -1,20 +1,62 @@
 // Entering and leaving rooms.
 #include "Log.h"
+#include "Metin.h"
 #include "Server.h"
 
 namespace talvik {
 
-void Server::leave(const std::shared_ptr<Client>& c) { leaveIf(c, {}); }
+void Server::join(const std::shared_ptr<Client>& c, const msg& m) {
+  leave(c);
+  std::lock_guard kilit(mu);
+  const auto oda = findRoom(m.Room);
+  if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
+  if (!oda->Password.empty() && m.Password != oda->Password) {
+    msg yanlis = hataMesaji("Oda şifresi yanlış.");
+    yanlis.Room = oda->ID;
+    return c->send(yanlis);
+  }
+  auto pc = rtc::PeerConnection::create(api);
+  if (!pc) return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
+  if (!(*pc)->addTransceiverRecvOnly()) {
+    (*pc)->close();
+    return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
+  }
+  baglantiKur(c, *pc, oda);
 
-void Server::leaveIf(const std::shared_ptr<Client>& c, const std::string& reason) {
+  c->name = temizAd(m.Name);
+  c->muted = m.Muted;
+  c->pc = *pc;
+  c->room = oda;
+  c->pending = false;
+  c->sira = ++sira;
+  oda->peers[c->id] = c;
+  logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+
+  msg katildi;
+  katildi.Type = "joined";
+  katildi.Room = oda->ID;
+  c->send(katildi);
+  signalRoomLocked(oda);
+  broadcastLocked();
+}
+
+void Server::leave(const std::shared_ptr<Client>& c) { leaveIf(c, nullptr, {}); }
+
+void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& only,
+                     const std::string& reason) {
+  std::shared_ptr<rtc::PeerConnection> eski;
   {
     std::lock_guard kilit(mu);
-    if (!c->room) return;
+    if (!c->pc || (only && only != c->pc)) return;
     const auto oda = std::move(c->room);
+    eski = std::move(c->pc);
     oda->peers.erase(c->id);
+    oda->tracks.erase("a-" + c->id);
     c->room = nullptr;
+    c->pc = nullptr;
     c->pending = false;
     logYaz("[%s] %s ← %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+    signalRoomLocked(oda);
     broadcastLocked();
   }
   if (!reason.empty()) {
@@ -23,6 +65,7 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::string& reason
     ayrildi.Text = reason;
     c->send(ayrildi);
   }
+  boost::asio::post(arkaPlan_, [eski] { eski->close(); });
 }
 
 }  // namespace talvik

@@ -125,7 +125,7 @@ void Server::odaSil(Client& c, const msg& m) {
   const auto kayit = kaydetLocked();
   kilit.unlock();
 
-  for (const auto& uye : uyeler) leaveIf(uye, "Bulunduğunuz oda silindi.");
+  for (const auto& uye : uyeler) leaveIf(uye, nullptr, "Bulunduğunuz oda silindi.");
 
   kilit.lock();
   broadcastLocked();
@@ -149,7 +149,7 @@ void Server::cikar(Client& c, const msg& m) {
   }
   if (!hedef) return c.send(hataMesaji("Kişi bulunamadı."));
   logYaz("Yönetim: %s odadan çıkarıldı", ad.c_str());
-  leaveIf(hedef, "Sunucu yöneticisi sizi odadan çıkardı.");
+  leaveIf(hedef, nullptr, "Sunucu yöneticisi sizi odadan çıkardı.");
 }
 
 void Server::sunucuAdi(Client& c, const msg& m) {
