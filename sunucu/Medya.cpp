@@ -28,12 +28,15 @@ void Server::baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr
                          const std::shared_ptr<Room>& room) {
   std::weak_ptr<Client> zayif = c;
   std::weak_ptr<rtc::PeerConnection> zayifPc = pc;
-  pc->onLocalCandidate([zayif](std::optional<rtc::IceCandidate> aday) {
+  pc->onLocalCandidate([this, zayif](std::optional<rtc::IceCandidate> aday) {
     const auto c = zayif.lock();
     if (!aday || !c) return;
     msg m;
     m.Type = "candidate";
     m.Candidate = adayKodla(rtc::toInit(*aday));
+    // Candidates appear while the offer is being set, under mu: waiting for mu puts them behind
+    // the offer, which a browser needs before it can add them.
+    std::lock_guard kilit(mu);
     c->send(m);
   });
   pc->onConnectionStateChange([this, zayif, zayifPc](rtc::PeerConnectionState durum) {
