@@ -3,10 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/kurulum.sh
+# A short run of every fuzz target first (longer runs by hand: scripts/fuzz.sh 600).
+./scripts/fuzz.sh 10
 ./scripts/derle.sh -DTALVIK_TESTS=ON
 (cd tests && npm ci --no-audit --no-fund --loglevel=error)
 cd build
 ctest --output-on-failure -j 2 --timeout 900
-# A short run of every fuzz target (longer runs by hand: scripts/fuzz.sh 600).
-cd ..
-./scripts/fuzz.sh 10
