@@ -78,6 +78,8 @@ class Server {
 
   // Closes old peer connections and runs delayed renegotiations, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
+  // Saves, then sends the room list to all and the view to administrators.
+  Sonuc<void> odalarDegistiLocked();
   void odaEkle(Client& c, const msg& m);
   void odaDuzenle(Client& c, const msg& m);
   void odaSil(Client& c, const msg& m);

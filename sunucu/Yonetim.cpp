@@ -57,6 +57,13 @@ std::string Server::benzersizIDLocked(const std::string& id) const {
   }
 }
 
+Sonuc<void> Server::odalarDegistiLocked() {
+  auto kayit = kaydetLocked();
+  broadcastLocked();
+  yoneticilereGonderLocked();
+  return kayit;
+}
+
 void Server::yonet(Client& c, const msg& m) {
   if (m.Op == "oda-ekle") {
     odaEkle(c, m);
@@ -84,9 +91,7 @@ void Server::odaEkle(Client& c, const msg& m) {
     return c.send(hataMesaji(bicimle("En fazla %d oda açık olabilir.", kOdaSiniri)));
   }
   rooms.push_back(yeniOda(benzersizIDLocked(odaKimligi(ad)), ad, kirp(m.Password, kSifreSiniri)));
-  const auto kayit = kaydetLocked();
-  broadcastLocked();
-  yoneticilereGonderLocked();
+  const auto kayit = odalarDegistiLocked();
   kilit.unlock();
   logYaz("Yönetim: '%s' odası eklendi", ad.c_str());
   kayitHatasiniBildir(c, kayit);
@@ -101,9 +106,7 @@ void Server::odaDuzenle(Client& c, const msg& m) {
   }
   if (std::string ad = kirp(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
   if (m.SifreDegis) oda->Password = kirp(m.Password, kSifreSiniri);
-  const auto kayit = kaydetLocked();
-  broadcastLocked();
-  yoneticilereGonderLocked();
+  const auto kayit = odalarDegistiLocked();
   kilit.unlock();
   kayitHatasiniBildir(c, kayit);
 }
