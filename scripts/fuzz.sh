@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 saniye="${1:-10}"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVIK_FUZZ=ON -DTALVIK_TESTS=OFF >/dev/null
-hedefler=(rtc_fuzz_Stun rtc_fuzz_Sdp rtc_fuzz_Rtp rtc_fuzz_Rtcp)
+hedefler=(rtc_fuzz_Stun rtc_fuzz_Sdp rtc_fuzz_Rtp rtc_fuzz_Rtcp sunucu_fuzz_Mesaj sunucu_fuzz_Ayar)
 cmake --build build-fuzz -j 2 --target "${hedefler[@]}"
 for h in "${hedefler[@]}"; do
   korpus="build-fuzz/korpus/$h"
   mkdir -p "$korpus"
   echo "== $h ($saniye s)"
-  "build-fuzz/rtc/tests/fuzz/$h" -max_total_time="$saniye" -print_final_stats=0 "$korpus" 2>&1 | tail -n 2
+  program=$(find build-fuzz -type f -name "$h" -perm -u+x | head -n 1)
+  "$program" -max_total_time="$saniye" -print_final_stats=0 "$korpus" 2>&1 | tail -n 2
 done

@@ -184,10 +184,12 @@ Hata turHatasi(const char* beklenen, const JsonDeger& bulunan) {
 Sonuc<void> nesneOku(const JsonDeger& d, std::initializer_list<Alan> alanlar) {
   if (d.is_null()) return {};
   if (!d.is_object()) return turHatasi("nesne", d);
-  for (const auto& [anahtar, deger] : d.items()) {
-    const auto a = std::find_if(alanlar.begin(), alanlar.end(), [&](const Alan& x) { return harfDuyarsizEsit(x.anahtar, anahtar); });
+  for (const auto& oge : d.items()) {
+    const auto& anahtar = oge.key();
+    const auto a = std::find_if(alanlar.begin(), alanlar.end(),
+                                [&](const Alan& x) { return harfDuyarsizEsit(x.anahtar, anahtar); });
     if (a == alanlar.end()) continue;
-    if (auto s = a->oku(deger); !s) return hata("." + std::string(a->anahtar) + s.hata().mesaj);
+    if (auto s = a->oku(oge.value()); !s) return hata("." + std::string(a->anahtar) + s.hata().mesaj);
   }
   return {};
 }
