@@ -119,8 +119,8 @@ function satirYap(id) {
   satir.className = "hc-room";
   satir.dataset.oda = id;
   satir.innerHTML = `
-    <div class="hc-line"><input class="y-ad" maxlength="30" placeholder="Oda adı" aria-label="Oda adı"><input class="y-sifre" type="text" maxlength="32" placeholder="Şifresiz" aria-label="Oda şifresi" autocomplete="off"><button type="button" data-is="kaydet">Kaydet</button><button type="button" data-is="sil" class="danger" title="Odayı sil">Sil</button></div>
-    <div class="hc-line"><div class="y-kisiler"></div><button type="button" data-kopya="internet" class="y-internet">🔗 İnternet daveti</button><button type="button" data-kopya="ev">🏠 Ev ağı daveti</button></div>`;
+    <div class="hc-line hc-duzen"><input class="y-ad" maxlength="30" placeholder="Oda adı" aria-label="Oda adı"><input class="y-sifre" type="text" maxlength="32" placeholder="Şifresiz" aria-label="Oda şifresi" autocomplete="off"><button type="button" data-is="kaydet">Kaydet</button><button type="button" data-is="sil" class="danger" title="Odayı sil">Sil</button></div>
+    <div class="hc-line hc-alt"><div class="y-kisiler"></div><button type="button" data-kopya="internet" class="y-internet">🔗 İnternet daveti</button><button type="button" data-kopya="ev">🏠 Ev ağı daveti</button></div>`;
   return satir;
 }
 
