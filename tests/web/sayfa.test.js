@@ -182,6 +182,80 @@ describe("joining", () => {
   });
 });
 
+describe("negotiation", () => {
+  // An offer as a forwarding server would make it: one audio stream named by the speaker's id.
+  async function teklifYap(yardimci, konusan) {
+    return yardimci.evaluate(async (id) => {
+      const ctx = new AudioContext();
+      const hedef = ctx.createMediaStreamDestination();
+      ctx.createOscillator().connect(hedef);
+      const pc = new RTCPeerConnection();
+      pc.addTrack(hedef.stream.getAudioTracks()[0], hedef.stream);
+      const teklif = await pc.createOffer();
+      pc.close();
+      return teklif.sdp.replace(/a=msid:\S+ /g, `a=msid:${id} `);
+    }, konusan);
+  }
+
+  test("offers are answered in order, candidates flow, remote voices follow the room", async () => {
+    const mert = { id: "cccccccccccc", name: "Mert", muted: false };
+    const { sunucu, page } = await sunucuVeSekme({
+      odalar: [{ id: "genel", name: "Genel", password: "", peers: [mert] }],
+    });
+    const uyarilar = [];
+    page.on("console", (m) => ["error", "warning"].includes(m.type()) && uyarilar.push(m.text()));
+    const yardimci = await sekme(krom.baglam);
+    await page.evaluate(() => localStorage.setItem("talvik.volumes", JSON.stringify({ Mert: 40 })));
+    await adYaz(page, "Efe");
+    await odayaGir(page, "genel");
+    const [o] = sunucu.oturumlar;
+
+    const sdp = await teklifYap(yardimci, mert.id);
+    sunucu.gonder(o, { type: "offer", sdp });
+    sunucu.gonder(o, { type: "candidate", candidate: { candidate: "candidate:1 1 udp 2122260223 127.0.0.1 9 typ host", sdpMid: "0", sdpMLineIndex: 0, usernameFragment: null } });
+    sunucu.gonder(o, { type: "offer", sdp });
+    await page.waitForFunction(() => S.remotes.has("cccccccccccc"));
+    for (let i = 0; i < 50 && gelen(sunucu, "answer").length < 2; i++) await page.waitForTimeout(100);
+    const cevaplar = gelen(sunucu, "answer");
+    assert.equal(cevaplar.length, 2, "one answer per offer, none lost to a race");
+    assert.match(cevaplar[0].sdp, /^v=0\r\n[\s\S]*m=audio /);
+    assert.deepEqual(uyarilar.filter((u) => /offer|candidate/.test(u)), []);
+
+    for (let i = 0; i < 50 && gelen(sunucu, "candidate").length === 0; i++) await page.waitForTimeout(100);
+    const [aday] = gelen(sunucu, "candidate");
+    assert.match(aday.candidate.candidate, /^candidate:/);
+    assert.deepEqual(Object.keys(aday.candidate).sort(), ["candidate", "sdpMLineIndex", "sdpMid", "usernameFragment"]);
+
+    assert.equal(await page.evaluate(() => S.remotes.get("cccccccccccc").audio.volume), 0.4);
+    await page.$eval('#people [data-id="cccccccccccc"] .vol', (el) => {
+      el.value = "75";
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    assert.equal(await page.evaluate(() => S.remotes.get("cccccccccccc").audio.volume), 0.75);
+
+    // A new microphone replaces the sent track on the same connection, with no new negotiation.
+    const once = await page.evaluate(() => ({ iz: S.mic.track.id }));
+    await page.$eval("#device", (el) => el.dispatchEvent(new Event("change")));
+    await page.waitForFunction((eski) => S.mic && S.mic.track.id !== eski, once.iz);
+    assert.ok(await page.evaluate(() => S.pc.getSenders().some((s) => s.track === S.mic.track)));
+    assert.equal(gelen(sunucu, "answer").length, 2);
+
+    // Mert leaves: his voice stops at the next drawing.
+    sunucu.odalar[0].peers = sunucu.odalar[0].peers.filter((p) => p.id !== mert.id);
+    sunucu.yayinla();
+    await page.waitForFunction(() => S.remotes.size === 0);
+
+    // An offer after the visit was torn down gets no answer.
+    await page.click("#leave");
+    await page.waitForSelector("#lobby:not([hidden])");
+    sunucu.gonder(o, { type: "offer", sdp });
+    await page.waitForTimeout(500);
+    assert.equal(gelen(sunucu, "answer").length, 2);
+    await yardimci.close();
+    await bitir(page, sunucu);
+  });
+});
+
 describe("connection", () => {
   test("a server that goes away: toast, red dot, room torn down, reconnect into the lobby", async () => {
     const { sunucu, page } = await sunucuVeSekme();
