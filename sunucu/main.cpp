@@ -1,6 +1,101 @@
-#include "Log.h"
+// talvik-sunucu: start-up, the signal watcher and the ways the program ends.
+#include <signal.h>
+#include <unistd.h>
 
-int main() {
-  talvik::logYaz("Talvik");
-  return 0;
+#include <boost/asio/io_context.hpp>
+#include <iostream>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "CalismaKlasoru.h"
+#include "Log.h"
+#include "Secenekler.h"
+#include "Server.h"
+#include "ag/YerelIPler.h"
+#include "platform/Platform.h"
+
+using namespace talvik;
+
+namespace {
+
+constexpr int kKontrolIsParcacigi = 4;
+
+[[noreturn]] void kapat() {
+  logYaz("Sunucu kapatılıyor");
+  ::_exit(0);
+}
+
+// Interrupt and termination are blocked in every thread and taken here, one at a time.
+void sinyalleriBekle(sigset_t kume) {
+  std::thread([kume] {
+    int sinyal = 0;
+    ::sigwait(&kume, &sinyal);
+    kapat();
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto okunan = secenekleriOku(argc, argv, std::cerr);
+  if (const int* cikis = std::get_if<int>(&okunan)) return *cikis;
+  const Secenekler sec = std::get<Secenekler>(okunan);
+
+  sigset_t kume;
+  sigemptyset(&kume);
+  sigaddset(&kume, SIGINT);
+  sigaddset(&kume, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &kume, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  calismaKlasorunuAyarla();
+  logDosyasiAc("talvik.log");
+
+  auto ayar = ayarYukle(sec.ayar);
+  if (!ayar) olumcul("%s", ayar.hata().mesaj.c_str());
+
+  if (sec.portKapat) {
+    // Router port mapping is not built yet, so there is never a mapping to remove.
+    logYaz("modem bulunamadı: UPnP port yönlendirme desteği bu sürümde yok");
+    return 1;
+  }
+
+  const int port = ayar->Port;
+  const std::string panelAdresi = "http://localhost:" + std::to_string(port);
+
+  auto dinleyici = tcpDinle(port);
+  if (!dinleyici) {
+    logYaz("Port %d kullanımda (sunucu zaten açık olabilir): %s", port, dinleyici.hata().mesaj.c_str());
+    tarayiciAc(panelAdresi);
+    return 0;
+  }
+
+  auto kurulum = kur(*ayar, port);
+  if (!kurulum) {
+    olumcul("Sunucu başlatılamadı: %s\n\nPort %d başka bir program tarafından kullanılıyor olabilir.",
+            kurulum.hata().mesaj.c_str(), port);
+  }
+  auto server = kurulum->server;
+  server->ayarYolu = sec.ayar;
+  if (sec.upnpKapali) server->ag->upnpKapa = true;
+
+  logYaz("Bu bilgisayardan: http://localhost:%d", port);
+  for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
+
+  sinyalleriBekle(kume);
+
+  boost::asio::io_context io;
+  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, [](const std::string& neden) {
+    olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
+  });
+  std::vector<std::thread> isciler;
+  for (int i = 0; i < kKontrolIsParcacigi; ++i) isciler.emplace_back([&io] { io.run(); });
+
+  if (!sec.arkaplan) tarayiciAc(panelAdresi);
+  if (sec.konsol) {
+    for (;;) ::pause();
+  }
+  tepsiCalistir(server->name, panelAdresi, [] { kapat(); });
+  ::_exit(0);
 }

@@ -1,0 +1,112 @@
+#include "Ayar.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Bicim.h"
+#include "DosyaYaz.h"
+#include "Log.h"
+#include "json/JsonOkuyucu.h"
+#include "json/JsonYazici.h"
+
+namespace talvik {
+namespace {
+
+constexpr int kVarsayilanPort = 7400;
+
+struct DosyaOkuma {
+  std::string icerik;
+  int hataNo = 0;
+};
+
+DosyaOkuma dosyaOku(const std::string& yol) {
+  DosyaOkuma o;
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    o.hataNo = errno;
+    return o;
+  }
+  char tampon[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) o.hataNo = errno;
+    if (n <= 0) break;
+    o.icerik.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return o;
+}
+
+}  // namespace
+
+Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
+  return nesneOku(d, {alan("id", o.ID), alan("ad", o.Ad), alan("sifre", o.Sifre)});
+}
+
+Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
+  return nesneOku(d, {alan("sunucuAdi", a.SunucuAdi), alan("port", a.Port), alan("odalar", a.Odalar),
+                      alan("disAdres", a.DisAdres), alan("upnp", a.UPnP)});
+}
+
+Ayar varsayilanAyar() {
+  Ayar a;
+  a.SunucuAdi = "Talvik Sunucusu";
+  a.Port = kVarsayilanPort;
+  a.Odalar = {{"genel", "Genel Sohbet", ""}, {"takim-a", "Takım A", ""}, {"takim-b", "Takım B", ""}};
+  return a;
+}
+
+Sonuc<Ayar> ayarCoz(std::string_view icerik) {
+  if (icerik.size() > 2 && icerik.starts_with("\xEF\xBB\xBF")) icerik.remove_prefix(3);
+  auto d = jsonTekDeger(icerik);
+  if (!d) return d.hata();
+  Ayar a;
+  if (auto s = degerOku(*d, a); !s) return hata(alanHatasi(s.hata()));
+  if (a.Port == 0) a.Port = kVarsayilanPort;
+  return a;
+}
+
+std::string ayarKodla(const Ayar& a) {
+  JsonYazici y(true);
+  y.nesneBasla();
+  y.anahtar("sunucuAdi").metin(a.SunucuAdi).anahtar("port").sayi(a.Port);
+  y.anahtar("odalar").diziBasla();
+  for (const OdaAyar& o : a.Odalar) {
+    y.nesneBasla().anahtar("id").metin(o.ID).anahtar("ad").metin(o.Ad).anahtar("sifre").metin(o.Sifre).nesneBitir();
+  }
+  y.diziBitir();
+  if (!a.DisAdres.empty()) y.anahtar("disAdres").metin(a.DisAdres);
+  if (a.UPnP) y.anahtar("upnp").mantiksal(*a.UPnP);
+  y.nesneBitir();
+  return std::move(y).al();
+}
+
+Sonuc<void> ayarYaz(const std::string& yol, const Ayar& ayar) {
+  if (auto s = dosyaYerineYaz(yol, ayarKodla(ayar)); !s) return hata("ayar kaydedilemedi: " + s.hata().mesaj);
+  return {};
+}
+
+Sonuc<Ayar> ayarYukle(const std::string& yol) {
+  const DosyaOkuma okuma = dosyaOku(yol);
+  if (okuma.hataNo == ENOENT) {
+    Ayar a = varsayilanAyar();
+    (void)ayarYaz(yol, a);  // without a file the server still runs; the next save tries again
+    logYaz("%s bulunamadı, varsayılan ayar oluşturuldu", yol.c_str());
+    return a;
+  }
+  if (okuma.hataNo != 0)
+    return hata(bicimle("Ayar dosyası (%s) okunamadı: %s", yol.c_str(), std::strerror(okuma.hataNo)));
+  auto a = ayarCoz(okuma.icerik);
+  if (!a) {
+    return hata(bicimle("Ayar dosyası (%s) bozuk: %s\n\nDosyayı düzeltin ya da silin; silerseniz sunucu varsayılan "
+                        "odalarla yeniden oluşturur.",
+                        yol.c_str(), a.hata().mesaj.c_str()));
+  }
+  return a;
+}
+
+}  // namespace talvik

@@ -1,0 +1,22 @@
+#include "CalismaKlasoru.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace talvik {
+
+void calismaKlasorunuAyarla() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  const fs::path klasor = program.parent_path();
+  const fs::path derleme = fs::weakly_canonical(TALVIK_DERLEME_KLASORU, ec);
+  if (!ec) {
+    const auto [son, _] = std::mismatch(derleme.begin(), derleme.end(), klasor.begin(), klasor.end());
+    if (son == derleme.end()) return;
+  }
+  fs::current_path(klasor, ec);
+}
+
+}  // namespace talvik

@@ -1,0 +1,37 @@
+#include "DosyaYaz.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace talvik {
+namespace {
+
+Sonuc<void> tumunuYaz(int fd, std::string_view veri) {
+  while (!veri.empty()) {
+    const ssize_t n = ::write(fd, veri.data(), veri.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return hata(std::strerror(errno));
+    veri.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik) {
+  const std::string gecici = yol + ".tmp";
+  const int fd = ::open(gecici.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return hata(std::strerror(errno));
+  auto yazildi = tumunuYaz(fd, icerik);
+  // Without fsync a crash just after the rename could leave an empty file in place of the old one.
+  if (yazildi && ::fsync(fd) != 0) yazildi = hata(std::strerror(errno));
+  if (::close(fd) != 0 && yazildi) yazildi = hata(std::strerror(errno));
+  if (!yazildi) return yazildi;
+  if (::rename(gecici.c_str(), yol.c_str()) != 0) return hata(std::strerror(errno));
+  return {};
+}
+
+}  // namespace talvik

@@ -1,0 +1,329 @@
+// The only translation unit with Beast in it: HTTP, the WebSocket upgrade and the WebSocket
+// connection itself.
+#include "HttpSunucu.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <mutex>
+
+#include "Log.h"
+
+namespace talvik {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr size_t kMesajSiniri = 65536;
+constexpr auto kYazmaSuresi = 5s;
+constexpr auto kPingAraligi = 25s;
+// A session that stops reading keeps at most this much queued; beyond it its writes fail.
+constexpr size_t kKuyrukSiniri = 4 * 1024 * 1024;
+
+std::string adresMetni(const tcp::endpoint& uc) {
+  auto ip = uc.address();
+  if (ip.is_v6() && ip.to_v6().is_v4_mapped()) {
+    ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
+  }
+  const std::string host = ip.to_string();
+  return (ip.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(uc.port());
+}
+
+}  // namespace
+
+struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
+  websocket::stream<beast::tcp_stream> ws;
+  std::string uzakAdres;
+  std::optional<std::string> origin;
+  beast::flat_buffer okumaTamponu;
+  asio::steady_timer yazmaSaati;
+  asio::steady_timer pingSaati;
+  bool pingBekliyor = false;
+  bool kapandi = false;
+  std::uint64_t yazimNo = 0;  // the write that the deadline timer belongs to
+  bool zamanAsimi = false;
+
+  std::mutex wmu;  // guards everything below
+  std::string kimlik;
+  std::deque<std::string> kuyruk;
+  size_t kuyrukBayti = 0;
+  bool yaziyor = false;
+  std::optional<std::string> kaputHata;
+
+  Ic(tcp::socket soket, std::string uzak, std::optional<std::string> org)
+      : ws(std::move(soket)),
+        uzakAdres(std::move(uzak)),
+        origin(std::move(org)),
+        yazmaSaati(ws.get_executor()),
+        pingSaati(ws.get_executor()) {}
+
+  void hataLogla(const std::string& id, const std::string& neden, size_t kac) {
+    for (size_t i = 0; i < kac; ++i) logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
+  }
+
+  void gonder(std::string cerceve) {
+    std::unique_lock kilit(wmu);
+    if (kaputHata) {
+      const std::string id = kimlik, neden = *kaputHata;
+      kilit.unlock();
+      hataLogla(id, neden, 1);
+      return;
+    }
+    if (kuyrukBayti + cerceve.size() > kKuyrukSiniri) {
+      // The writer drops what is queued once its current write ends.
+      kaputHata = "yazma kuyruğu doldu (istemci okumuyor)";
+      const std::string id = kimlik, neden = *kaputHata;
+      kilit.unlock();
+      hataLogla(id, neden, 1);
+      return;
+    }
+    kuyrukBayti += cerceve.size();
+    kuyruk.push_back(std::move(cerceve));
+    if (yaziyor) return;
+    yaziyor = true;
+    kilit.unlock();
+    asio::post(ws.get_executor(), [self = shared_from_this()] { self->siradakiniYaz(); });
+  }
+
+  // Runs on the connection's strand; one write at a time.
+  void siradakiniYaz() {
+    const std::string* cerceve;
+    {
+      std::lock_guard kilit(wmu);
+      if (kuyruk.empty() || kaputHata) {
+        kuyruk.clear();
+        kuyrukBayti = 0;
+        yaziyor = false;
+        return;
+      }
+      cerceve = &kuyruk.front();  // a deque keeps it in place while others are appended
+    }
+    const std::uint64_t no = ++yazimNo;
+    zamanAsimi = false;
+    yazmaSaati.expires_after(kYazmaSuresi);
+    yazmaSaati.async_wait([self = shared_from_this(), no](beast::error_code ec) {
+      if (ec || self->yazimNo != no) return;
+      // Only the sending direction stops: the session keeps reading until its peer goes.
+      self->zamanAsimi = true;
+      beast::error_code yoksay;
+      beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_send, yoksay);
+    });
+    ws.text(true);
+    ws.async_write(asio::buffer(*cerceve), [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->yazimNo++;
+      self->yazmaSaati.cancel();
+      self->yazildi(ec);
+    });
+  }
+
+  void yazildi(beast::error_code ec) {
+    std::unique_lock kilit(wmu);
+    if (!ec || kaputHata) {
+      kuyrukBayti -= kuyruk.front().size();
+      kuyruk.pop_front();
+      kilit.unlock();
+      siradakiniYaz();
+      return;
+    }
+    kaputHata = zamanAsimi ? std::string("yazma zaman aşımı (5 saniye)") : ec.message();
+    const size_t kac = kuyruk.size();
+    kuyruk.clear();
+    kuyrukBayti = 0;
+    yaziyor = false;
+    const std::string id = kimlik, neden = *kaputHata;
+    kilit.unlock();
+    hataLogla(id, neden, kac);
+  }
+
+  void pingZamanla() {
+    pingSaati.expires_after(kPingAraligi);
+    pingSaati.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->kapandi) return;
+      if (!self->pingBekliyor) {
+        self->pingBekliyor = true;
+        self->ws.async_ping({}, [self](beast::error_code) { self->pingBekliyor = false; });
+      }
+      self->pingZamanla();
+    });
+  }
+
+  void kapat() {
+    kapandi = true;
+    pingSaati.cancel();
+    beast::error_code yoksay;
+    beast::get_lowest_layer(ws).socket().close(yoksay);
+  }
+};
+
+WsBaglanti::WsBaglanti(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
+
+const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
+const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
+
+void WsBaglanti::kimlikAta(const std::string& id) {
+  std::lock_guard kilit(ic_->wmu);
+  ic_->kimlik = id;
+}
+
+void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
+
+asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() {
+  auto ic = ic_;
+  ic->okumaTamponu.clear();
+  beast::error_code ec;
+  co_await ic->ws.async_read(ic->okumaTamponu, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return hata(ec.message());
+  co_return beast::buffers_to_string(ic->okumaTamponu.data());
+}
+
+void WsBaglanti::canliTutBaslat() {
+  asio::dispatch(ic_->ws.get_executor(), [ic = ic_] { ic->pingZamanla(); });
+}
+
+void WsBaglanti::kapat() {
+  asio::dispatch(ic_->ws.get_executor(), [ic = ic_] { ic->kapat(); });
+}
+
+namespace {
+
+using Istek = http::request<http::string_body>;
+
+http::response<http::string_body> dosyaCevabi(const Istek& istek, const WebKaynagi& web) {
+  http::response<http::string_body> cevap;
+  cevap.version(istek.version());
+  cevap.keep_alive(istek.keep_alive());
+  const std::string_view hedef(istek.target().data(), istek.target().size());
+  if (auto icerik = web.oku(hedef)) {
+    cevap.result(http::status::ok);
+    const auto yol = goreliYol(hedef);
+    cevap.set(http::field::content_type, std::string(icerikTuru(*yol)));
+    cevap.set(http::field::cache_control, "no-cache");
+    cevap.body() = std::move(*icerik);
+  } else {
+    cevap.result(http::status::not_found);
+    cevap.set(http::field::content_type, "text/plain; charset=utf-8");
+    cevap.set("X-Content-Type-Options", "nosniff");
+    cevap.body() = "404 page not found\n";
+  }
+  cevap.prepare_payload();
+  if (istek.method() == http::verb::head) cevap.body().clear();
+  return cevap;
+}
+
+http::response<http::string_body> kotuIstek(const Istek& istek) {
+  http::response<http::string_body> cevap{http::status::bad_request, istek.version()};
+  cevap.set(http::field::content_type, "text/plain; charset=utf-8");
+  cevap.set(http::field::sec_websocket_version, "13");
+  cevap.body() = "Bad Request\n";
+  cevap.keep_alive(false);
+  cevap.prepare_payload();
+  return cevap;
+}
+
+asio::awaitable<void> wsOturumu(beast::tcp_stream akis, Istek istek,
+                                std::shared_ptr<const Yonlendirici> yonlendirici) {
+  beast::error_code ec;
+  const std::string uzak = adresMetni(akis.socket().remote_endpoint(ec));
+  if (ec) co_return;
+  std::optional<std::string> origin;
+  if (auto o = istek.find(http::field::origin); o != istek.end()) {
+    origin = std::string(o->value().data(), o->value().size());
+  }
+  auto ic = std::make_shared<WsBaglanti::Ic>(akis.release_socket(), uzak, std::move(origin));
+  ic->ws.read_message_max(kMesajSiniri);
+  ic->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& r) {
+    r.set(http::field::server, "talvik");
+  }));
+  co_await ic->ws.async_accept(istek, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  co_await yonlendirici->ws(std::make_shared<WsBaglanti>(ic));
+}
+
+asio::awaitable<void> httpOturumu(tcp::socket soket, std::shared_ptr<const Yonlendirici> yonlendirici) {
+  beast::tcp_stream akis(std::move(soket));
+  beast::flat_buffer tampon;
+  for (;;) {
+    http::request_parser<http::string_body> ayristirici;
+    beast::error_code ec;
+    co_await http::async_read(akis, tampon, ayristirici, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    Istek istek = ayristirici.release();
+    const std::string_view hedef(istek.target().data(), istek.target().size());
+    const bool wsYolu = hedef.substr(0, hedef.find('?')) == "/ws";
+    if (wsYolu && websocket::is_upgrade(istek)) {
+      co_await wsOturumu(std::move(akis), std::move(istek), yonlendirici);
+      co_return;
+    }
+    auto cevap = wsYolu ? kotuIstek(istek) : dosyaCevabi(istek, yonlendirici->web);
+    const bool devam = cevap.keep_alive();
+    co_await http::async_write(akis, cevap, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || !devam) break;
+  }
+  beast::error_code yoksay;
+  akis.socket().shutdown(tcp::socket::shutdown_send, yoksay);
+}
+
+bool gecici(const beast::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+         ec == asio::error::no_memory || ec == asio::error::connection_aborted ||
+         ec.value() == ENFILE;
+}
+
+asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
+                                   std::function<void(const std::string&)> durdu) {
+  auto bekleme = 5ms;
+  for (;;) {
+    beast::error_code ec;
+    tcp::socket soket = co_await dinleyici.async_accept(
+        asio::make_strand(dinleyici.get_executor()), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (!gecici(ec)) {
+        durdu(ec.message());
+        co_return;
+      }
+      // Out of descriptors or memory for a moment: wait a little and go on, as servers do.
+      asio::steady_timer bekle(dinleyici.get_executor(), bekleme);
+      co_await bekle.async_wait(asio::use_awaitable);
+      bekleme = std::min(bekleme * 2, std::chrono::milliseconds(1000));
+      continue;
+    }
+    bekleme = 5ms;
+    soket.set_option(tcp::no_delay(true), ec);
+    auto yurutucu = soket.get_executor();
+    asio::co_spawn(yurutucu, httpOturumu(std::move(soket), yonlendirici), asio::detached);
+  }
+}
+
+}  // namespace
+
+void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
+                      std::function<void(const std::string&)> durdu) {
+  beast::error_code ec;
+  tcp::acceptor kabul(io);
+  sockaddr_storage yer{};
+  socklen_t uzunluk = sizeof yer;
+  ::getsockname(dinleyici.fd(), reinterpret_cast<sockaddr*>(&yer), &uzunluk);
+  const auto protokol = yer.ss_family == AF_INET6 ? tcp::v6() : tcp::v4();
+  kabul.assign(protokol, dinleyici.birak(), ec);
+  if (ec) {
+    durdu(ec.message());
+    return;
+  }
+  asio::co_spawn(io, kabulDongusu(std::move(kabul), std::move(yonlendirici), std::move(durdu)), asio::detached);
+}
+
+}  // namespace talvik

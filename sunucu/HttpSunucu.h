@@ -1,0 +1,26 @@
+#pragma once
+// The HTTP service of the one TCP port: "/ws" upgrades to a WebSocket session, every other path
+// is a web client file.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Soket.h"
+#include "WebKaynagi.h"
+#include "WsBaglanti.h"
+
+namespace talvik {
+
+struct Yonlendirici {
+  std::function<boost::asio::awaitable<void>(std::shared_ptr<WsBaglanti>)> ws;
+  WebKaynagi web;
+};
+
+// Serves the listening socket on io. Serving ends only with an error, which `durdu` receives.
+void httpSunucuBaslat(boost::asio::io_context& io, Soket dinleyici,
+                      std::shared_ptr<const Yonlendirici> yonlendirici,
+                      std::function<void(const std::string&)> durdu);
+
+}  // namespace talvik

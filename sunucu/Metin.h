@@ -1,0 +1,17 @@
+#pragma once
+// Trimming and cutting texts that people type: names, passwords, room names.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace talvik {
+
+// Unicode white space removed from both ends.
+std::string bosluklariKirp(std::string_view s);
+// Trimmed, then cut to at most `enCok` characters. An invalid UTF-8 byte counts as one character
+// and becomes U+FFFD when the text is cut; an uncut text is returned as it is.
+std::string kirp(std::string_view s, std::size_t enCok);
+// A display name: trimmed, "Misafir" when nothing is left, at most 24 characters.
+std::string temizAd(std::string_view ad);
+
+}  // namespace talvik

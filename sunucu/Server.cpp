@@ -1,0 +1,149 @@
+#include "Server.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Bicim.h"
+#include "Kimlik.h"
+#include "Log.h"
+#include "YoneticiMi.h"
+#include "platform/Platform.h"
+
+namespace talvik {
+
+std::shared_ptr<Room> Server::findRoom(std::string_view id) const {
+  for (const auto& r : rooms) {
+    if (r->ID == id) return r;
+  }
+  return nullptr;
+}
+
+msg Server::stateLocked() const {
+  msg m;
+  m.Type = "state";
+  for (const auto& r : rooms) {
+    roomView v{r->ID, r->Name, !r->Password.empty(), {}};
+    std::vector<const Client*> uyeler;
+    for (const auto& [id, c] : r->peers) uyeler.push_back(c.get());
+    std::sort(uyeler.begin(), uyeler.end(), [](const Client* a, const Client* b) { return a->sira < b->sira; });
+    for (const Client* c : uyeler) v.Peers.push_back(peerView{c->id, c->name, c->muted});
+    m.Rooms.push_back(std::move(v));
+  }
+  return m;
+}
+
+void Server::broadcastLocked() const {
+  const std::string cerceve = mesajKodla(stateLocked());
+  for (const auto& c : clients) c->ws->gonder(cerceve);
+}
+
+Sonuc<void> Server::kaydetLocked() {
+  ayar.SunucuAdi = name;
+  ayar.Odalar.clear();
+  for (const auto& r : rooms) ayar.Odalar.push_back(OdaAyar{r->ID, r->Name, r->Password});
+  ayar.Odalar.insert(ayar.Odalar.end(), kapaliOdalar.begin(), kapaliOdalar.end());
+  if (ayarYolu.empty()) return {};
+  return ayarYaz(ayarYolu, ayar);
+}
+
+boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
+  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin()));
+  ws->kimlikAta(c->id);
+
+  msg durum, yonetim, merhaba;
+  {
+    std::lock_guard kilit(mu);
+    clients.insert(c);
+    durum = stateLocked();
+    merhaba.Server = name;
+    if (c->yerel) {
+      yonetim.Type = "yonetim";
+      yonetim.Yonetim = yonetimLocked();
+    }
+  }
+  merhaba.Type = "hello";
+  merhaba.ID = c->id;
+  merhaba.Ag = ag->Durum();
+  merhaba.Yonetici = c->yerel;
+  c->send(merhaba);
+  if (c->yerel) c->send(yonetim);
+  c->send(durum);
+
+  ws->canliTutBaslat();
+  for (;;) {
+    auto cerceve = co_await ws->oku();
+    if (!cerceve) break;
+    auto m = mesajCoz(*cerceve);
+    if (!m) break;  // a frame that does not decode ends the session like a broken connection
+    mesajiIsle(c, *m);
+  }
+
+  leave(c);
+  {
+    std::lock_guard kilit(mu);
+    clients.erase(c);
+  }
+  ws->kapat();
+}
+
+msg hataMesaji(std::string text) {
+  msg m;
+  m.Type = "error";
+  m.Text = std::move(text);
+  return m;
+}
+
+void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
+  if (m.Type == "mute") {
+    std::lock_guard kilit(mu);
+    if (!c->room) return;
+    c->muted = m.Muted;
+    broadcastLocked();
+  } else if (m.Type == "admin") {
+    if (c->yerel) {
+      yonet(*c, m);
+    } else {
+      c->send(hataMesaji("Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir."));
+    }
+  } else if (m.Type == "leave") {
+    leave(c);
+  }
+}
+
+Sonuc<Kurulum> kur(const Ayar& ayar, int udpPort) {
+  auto s = std::make_shared<Server>();
+  s->name = ayar.SunucuAdi;
+  s->ayar = ayar;
+
+  int sira = 0;
+  for (OdaAyar oda : ayar.Odalar) {
+    ++sira;
+    if (oda.ID.empty()) oda.ID = "oda" + std::to_string(sira);
+    if (static_cast<int>(s->rooms.size()) < kOdaSiniri) {
+      s->rooms.push_back(yeniOda(oda.ID, oda.Ad, oda.Sifre));
+    } else {
+      logYaz("En fazla %d oda açık olabilir: '%s' odası kapalı kalıyor", kOdaSiniri, oda.Ad.c_str());
+      s->kapaliOdalar.push_back(std::move(oda));
+    }
+  }
+  if (s->rooms.empty()) s->rooms.push_back(yeniOda("genel", "Genel Sohbet", ""));
+
+  auto udp = udpAc(udpPort);
+  if (!udp) return hata(bicimle("UDP %d açılamadı: %s", udpPort, udp.hata().mesaj.c_str()));
+  s->udp = std::move(*udp);
+
+  s->ag = yeniAg(ayar.Port, ayar.DisAdres, ayar.UPnP.value_or(true));
+
+  auto yonlendirici = std::make_shared<Yonlendirici>();
+  std::error_code ec;
+  if (std::filesystem::is_directory("web", ec)) {
+    logYaz("Arayüz ./web klasöründen sunuluyor (geliştirme modu)");
+    yonlendirici->web = WebKaynagi::klasor(std::filesystem::current_path(ec) / "web");
+  } else {
+    yonlendirici->web = WebKaynagi::gomulu();
+  }
+  yonlendirici->ws = [s](std::shared_ptr<WsBaglanti> ws) { return s->handleWS(std::move(ws)); };
+  return Kurulum{s, yonlendirici};
+}
+
+}  // namespace talvik

@@ -1,0 +1,42 @@
+#pragma once
+// One upgraded WebSocket connection, seen from the server's side. The transport (Beast) lives in
+// one translation unit only; this header keeps it out of everything else.
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Sonuc.h"
+
+namespace talvik {
+
+class WsBaglanti {
+ public:
+  struct Ic;
+  explicit WsBaglanti(std::shared_ptr<Ic> ic);
+
+  // The peer's address as "host:port" ("[::1]:5000" for IPv6) and the upgrade's Origin header.
+  const std::string& uzakAdres() const;
+  const std::optional<std::string>& origin() const;
+
+  // Names the session in write-failure log lines.
+  void kimlikAta(const std::string& id);
+
+  // Queues one text frame; never blocks. Written in order by the connection's own strand with a
+  // 5-second deadline; after a failed write every later frame fails at once (and is logged).
+  void gonder(std::string cerceve);
+
+  // Reads the next whole message (text or binary); an error ends the session.
+  boost::asio::awaitable<Sonuc<std::string>> oku();
+
+  // Pings every 25 seconds until kapat(); pongs are not awaited.
+  void canliTutBaslat();
+
+  // Stops the keep-alive and closes the TCP connection.
+  void kapat();
+
+ private:
+  std::shared_ptr<Ic> ic_;
+};
+
+}  // namespace talvik

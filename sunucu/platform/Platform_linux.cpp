@@ -1,0 +1,111 @@
+// Linux: no tray and no error window; the browser through xdg-open; starting at logon through an
+// XDG autostart entry.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "DosyaYaz.h"
+#include "platform/MasaustuGirdisi.h"
+#include "platform/Platform.h"
+
+extern char** environ;
+
+namespace talvik {
+namespace {
+
+constexpr const char* kGirdiAdi = "talvik-sunucu.desktop";
+constexpr const char* kProgramAdi = "Talvik Sunucusu";
+constexpr const char* kArkaplan = "-arkaplan";
+
+Sonuc<std::string> programYolu() {
+  std::error_code hk;
+  const auto yol = std::filesystem::read_symlink("/proc/self/exe", hk);
+  if (hk) return hata("program dosyasının yolu bulunamadı: " + hk.message());
+  return yol.string();
+}
+
+Sonuc<std::filesystem::path> girdiYolu() {
+  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "autostart" / kGirdiAdi;
+  const char* ev = std::getenv("HOME");
+  if (!ev || ev[0] == '\0') return hata("ev klasörü bilinmiyor (HOME boş)");
+  return std::filesystem::path(ev) / ".config" / "autostart" / kGirdiAdi;
+}
+
+}  // namespace
+
+void hataPenceresi(const std::string& mesaj) {
+  const std::string satir = mesaj + "\n";
+  (void)!::write(STDERR_FILENO, satir.data(), satir.size());
+}
+
+void tarayiciAc(const std::string& adres) {
+  posix_spawn_file_actions_t eylemler;
+  posix_spawnattr_t nitelik;
+  posix_spawn_file_actions_init(&eylemler);
+  posix_spawnattr_init(&nitelik);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&eylemler, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  // Our sockets and files are not the browser's business.
+  posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
+  // Its own session, so that Ctrl+C on the server does not reach the browser.
+  posix_spawnattr_setflags(&nitelik, POSIX_SPAWN_SETSID);
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(adres.c_str()), nullptr};
+  pid_t pid = 0;
+  const int sonuc = posix_spawnp(&pid, "xdg-open", &eylemler, &nitelik, argv, environ);
+  posix_spawn_file_actions_destroy(&eylemler);
+  posix_spawnattr_destroy(&nitelik);
+  if (sonuc != 0) return;  // no xdg-open: nothing to open with
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+void tepsiCalistir(const std::string&, const std::string&, std::function<void()>) {
+  for (;;) ::pause();
+}
+
+Sonuc<std::string> otomatikKomut() {
+  auto yol = programYolu();
+  if (!yol) return yol.hata();
+  return "\"" + *yol + "\" " + kArkaplan;
+}
+
+bool otomatikBaslatmaAcik() {
+  const auto girdi = girdiYolu();
+  const auto program = programYolu();
+  if (!girdi || !program) return false;
+  std::ifstream dosya(*girdi, std::ios::binary);
+  if (!dosya) return false;
+  std::stringstream icerik;
+  icerik << dosya.rdbuf();
+  return masaustuExecOku(icerik.str()) == masaustuExec(*program, kArkaplan);
+}
+
+Sonuc<void> otomatikBaslatmaAyarla(bool ac) {
+  const auto girdi = girdiYolu();
+  if (!girdi) return girdi.hata();
+  if (!ac) {
+    if (::unlink(girdi->c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+      return hata(std::string("otomatik başlatma dosyası silinemedi: ") + std::strerror(errno));
+    return {};
+  }
+  const auto program = programYolu();
+  if (!program) return program.hata();
+  std::error_code hk;
+  std::filesystem::create_directories(girdi->parent_path(), hk);
+  auto yazildi = hk ? Sonuc<void>(hata(hk.message()))
+                    : dosyaYerineYaz(girdi->string(), masaustuGirdisi(kProgramAdi, masaustuExec(*program, kArkaplan)));
+  if (!yazildi) return hata("otomatik başlatma dosyası yazılamadı: " + yazildi.hata().mesaj);
+  return {};
+}
+
+}  // namespace talvik

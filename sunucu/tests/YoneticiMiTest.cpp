@@ -1,0 +1,64 @@
+#include "YoneticiMi.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvik;
+
+TEST(YoneticiMi, Tablo) {
+  struct Durum {
+    const char* adres;
+    std::optional<std::string_view> origin;
+    bool yonetici;
+  };
+  const Durum durumlar[] = {
+      // Loopback forms, no Origin (a tool, not a browser).
+      {"127.0.0.1:5000", std::nullopt, true},
+      {"127.45.6.7:1", std::nullopt, true},
+      {"[::1]:5000", std::nullopt, true},
+      {"[::ffff:127.0.0.1]:5000", std::nullopt, true},
+      {"[::ffff:7f00:2]:5000", std::nullopt, true},
+      {"127.0.0.1:5000", "", true},
+      // Not this computer, whatever the Origin says.
+      {"192.168.1.5:5000", std::nullopt, false},
+      {"192.168.1.5:5000", "http://localhost:7400", false},
+      {"[::ffff:192.168.1.5]:5000", std::nullopt, false},
+      {"[::2]:5000", std::nullopt, false},
+      {"[::127.0.0.1]:5000", std::nullopt, false},
+      {"127.0.0.1", std::nullopt, false},
+      {"::1:5000", std::nullopt, false},
+      {"localhost:5000", std::nullopt, false},
+      {"127.000.0.1:5000", std::nullopt, false},
+      // Allowed page hosts.
+      {"127.0.0.1:5000", "http://localhost:7400", true},
+      {"127.0.0.1:5000", "http://127.0.0.1:7400", true},
+      {"[::1]:5000", "http://[::1]:7400", true},
+      {"[::1]:5000", "http://[::1]", true},
+      {"127.0.0.1:5000", "http://talvik.localhost", true},
+      {"127.0.0.1:5000", "https://talvik.localhost:443/", true},
+      {"127.0.0.1:5000", "http://localhost", true},
+      {"127.0.0.1:5000", "http://localhost:", true},
+      {"127.0.0.1:5000", "http://u:p@localhost:7400/yol?x=1#y", true},
+      {"127.0.0.1:5000", "//localhost", true},
+      // Other sites and look-alikes.
+      {"127.0.0.1:5000", "https://example.com", false},
+      {"127.0.0.1:5000", "http://localhost.example.com", false},
+      {"127.0.0.1:5000", "http://LOCALHOST:7400", false},
+      {"127.0.0.1:5000", "http://127.0.0.2:7400", false},
+      {"127.0.0.1:5000", "http://x.talvik.localhost", false},
+      {"127.0.0.1:5000", "null", false},
+      {"127.0.0.1:5000", "localhost", false},
+      {"127.0.0.1:5000", "http:localhost", false},
+      {"127.0.0.1:5000", "http:///localhost", false},
+      // Malformed origins.
+      {"127.0.0.1:5000", "http://localhost:abc", false},
+      {"127.0.0.1:5000", "http://[::1", false},
+      {"127.0.0.1:5000", "http://local host", false},
+      {"127.0.0.1:5000", "http://localhost\n", false},
+      {"127.0.0.1:5000", "://localhost", false},
+      {"127.0.0.1:5000", "http://localhost/%zz", false},
+      {"127.0.0.1:5000", "http://a b@localhost", false},
+      {"127.0.0.1:5000", "http://localhost#%", false},
+  };
+  for (const Durum& d : durumlar)
+    EXPECT_EQ(yoneticiMi(d.adres, d.origin), d.yonetici) << d.adres << " " << d.origin.value_or("(yok)");
+}

@@ -1,0 +1,137 @@
+// Starts the real talvik-sunucu in a temporary folder on a free port, and talks to it.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import net from 'node:net';
+import dgram from 'node:dgram';
+import WebSocket from 'ws';
+
+export const PROGRAM = process.env.TALVIK_SUNUCU && resolve(process.env.TALVIK_SUNUCU);
+if (!PROGRAM) throw new Error('TALVIK_SUNUCU is not set (run the tests through ctest)');
+
+export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function udpBosMu(port) {
+  return new Promise((resolve) => {
+    const s = dgram.createSocket('udp4');
+    s.once('error', () => { s.close(); resolve(false); });
+    s.bind(port, '0.0.0.0', () => { s.close(() => resolve(true)); });
+  });
+}
+
+// A port that is free for TCP and UDP at the moment of asking.
+export async function bosPort() {
+  for (let deneme = 0; deneme < 50; deneme++) {
+    const port = await new Promise((resolve, reject) => {
+      const srv = net.createServer();
+      srv.once('error', reject);
+      srv.listen(0, '127.0.0.1', () => { const p = srv.address().port; srv.close(() => resolve(p)); });
+    });
+    if (await udpBosMu(port)) return port;
+  }
+  throw new Error('no free port');
+}
+
+// A temporary folder with an optional settings file and a stand-in for xdg-open that records
+// what the program asked the browser to open.
+export function klasorHazirla(ayar) {
+  const klasor = mkdtempSync(join(tmpdir(), 'talvik-test-'));
+  if (ayar !== undefined) {
+    writeFileSync(join(klasor, 'oda.json'), typeof ayar === 'string' ? ayar : JSON.stringify(ayar, null, 2));
+  }
+  const bin = join(klasor, 'bin');
+  mkdirSync(bin);
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho "$@" >> "${join(klasor, 'tarayici.txt')}"\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  return klasor;
+}
+
+// Runs the program to its end (for modes that end by themselves).
+export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
+    let stderr = '';
+    p.stderr.on('data', (d) => { stderr += d; });
+    const t = setTimeout(() => { p.kill('SIGKILL'); reject(new Error(`program did not end: ${stderr}`)); }, zamanAsimi);
+    p.on('exit', (kod) => { clearTimeout(t); resolve({ kod, stderr }); });
+  });
+}
+
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {} } = {}) {
+  klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
+  if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
+  const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
+  const surec = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
+  let stderr = '';
+  surec.stderr.on('data', (d) => { stderr += d; });
+  const bitis = new Promise((resolve) => surec.on('exit', (kod, sinyal) => resolve({ kod, sinyal })));
+  const limit = Date.now() + 15000;
+  while (!stderr.includes('Bu bilgisayardan:')) {
+    if (surec.exitCode !== null || Date.now() > limit) {
+      surec.kill('SIGKILL');
+      throw new Error(`server did not start: ${stderr}`);
+    }
+    await bekle(20);
+  }
+  return {
+    port, klasor, surec, bitis,
+    log: () => stderr,
+    dosya: (ad) => readFileSync(join(klasor, ad), 'utf8'),
+    varMi: (ad) => existsSync(join(klasor, ad)),
+    async durdur() {
+      if (surec.exitCode === null) surec.kill('SIGKILL');
+      await bitis;
+    },
+  };
+}
+
+// A WebSocket client that queues what it receives, so tests can await messages in order.
+export async function baglan(port, { origin, adres = '127.0.0.1' } = {}) {
+  const headers = origin ? { Origin: origin } : {};
+  const ws = new WebSocket(`ws://${adres}:${port}/ws`, { headers, maxPayload: 0 });
+  const kuyruk = [];
+  const bekleyenler = [];
+  const ham = [];
+  let kapanis = null;
+  const kapandi = new Promise((resolve) => ws.on('close', (kod) => { kapanis = kod; resolve(kod); }));
+  ws.on('message', (veri) => {
+    const metin = veri.toString('utf8');
+    ham.push(metin);
+    const m = JSON.parse(metin);
+    const b = bekleyenler.shift();
+    if (b) b(m); else kuyruk.push(m);
+  });
+  await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
+  return {
+    ws, ham, kapandi,
+    get kapanis() { return kapanis; },
+    gonder(m) { ws.send(typeof m === 'string' || Buffer.isBuffer(m) ? m : JSON.stringify(m)); },
+    sonraki(ms = 5000) {
+      if (kuyruk.length) return Promise.resolve(kuyruk.shift());
+      return new Promise((resolve, reject) => {
+        const t = setTimeout(() => {
+          const i = bekleyenler.indexOf(al);
+          if (i >= 0) bekleyenler.splice(i, 1);
+          reject(new Error('no message in time'));
+        }, ms);
+        const al = (m) => { clearTimeout(t); resolve(m); };
+        bekleyenler.push(al);
+      });
+    },
+    // Resolves to the messages that arrive within ms; for "nothing is sent" checks.
+    async sessizlik(ms = 400) {
+      await bekle(ms);
+      return kuyruk.splice(0);
+    },
+    kapat() { ws.close(); return kapandi; },
+  };
+}
+
+// Reads the greeting and returns its messages by type.
+export async function selamlasma(istemci) {
+  const hello = await istemci.sonraki();
+  const ikinci = await istemci.sonraki();
+  if (ikinci.type === 'yonetim') return { hello, yonetim: ikinci, state: await istemci.sonraki() };
+  return { hello, state: ikinci };
+}
