@@ -1,7 +1,7 @@
 // The page's pure functions and the microphone gate, as tables.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { betikYukle } from "./yukle.js";
+import { betikYukle } from "./yukle.mjs";
 
 // Objects made inside the VM context belong to another realm; compare them as plain data.
 const duz = (x) => JSON.parse(JSON.stringify(x));

@@ -1,8 +1,8 @@
 // The page in Chromium against a small signalling server of the test's own (no media).
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { SahteSunucu } from "./sahteSunucu.js";
-import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.js";
+import { SahteSunucu } from "./sahteSunucu.mjs";
+import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));

@@ -1,8 +1,8 @@
 // The admin card in Chromium against the test's own signalling server.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { SahteSunucu } from "./sahteSunucu.js";
-import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.js";
+import { SahteSunucu } from "./sahteSunucu.mjs";
+import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));
