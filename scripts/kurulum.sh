@@ -8,7 +8,7 @@ paketler=(
   libboost-dev nlohmann-json3-dev libssl-dev libsrtp2-dev libminiupnpc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  chromium python3-aiortc iproute2 procps
+  chromium fonts-noto-color-emoji python3-aiortc iproute2 procps
 )
 # Node.js may come from another source (its own npm); only add Debian's when none is there.
 command -v node >/dev/null 2>&1 || paketler+=(nodejs)
