@@ -135,3 +135,13 @@ test('every frame from the server ends with a line feed', async () => {
   for (const ham of c.ham) assert.ok(ham.endsWith('}\n'), JSON.stringify(ham));
   await c.kapat();
 });
+
+test('an idle session is pinged after 25 seconds', { timeout: 40000 }, async () => {
+  const c = await baglan(s.port, { origin: BASKA_SITE });
+  await selamlasma(c);
+  const bas = Date.now();
+  await new Promise((resolve) => c.ws.once('ping', resolve));
+  const gecen = Date.now() - bas;
+  assert.ok(gecen > 23000 && gecen < 30000, `${gecen} ms`);
+  await c.kapat();
+});
