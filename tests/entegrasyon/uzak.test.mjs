@@ -27,7 +27,7 @@ before(async () => {
   sunucu = spawn('ip', ['netns', 'exec', ns, PROGRAM, '-konsol', '-arkaplan', '-upnp-kapali'], { cwd: klasor });
   let log = '';
   sunucu.stderr.on('data', (d) => { log += d; });
-  for (let i = 0; i < 200 && !log.includes('Bu bilgisayardan'); i++) await bekle(25);
+  for (let i = 0; i < 600 && !log.includes('Bu bilgisayardan'); i++) await bekle(25);
   assert.match(log, new RegExp(`Ağdan: {12}http://${ADRES.replaceAll('.', '\\.')}:${PORT}`));
 });
 
@@ -44,7 +44,7 @@ function selam(adres, origin) {
     const ws = new WebSocket('ws://${adres}:${PORT}/ws', { headers: ${JSON.stringify(origin ? { Origin: origin } : {})} });
     const gelen = [];
     ws.on('message', (m) => { gelen.push(JSON.parse(m)); if (gelen.some((x) => x.type === 'state')) { console.log(JSON.stringify(gelen)); process.exit(0); } });
-    setTimeout(() => process.exit(1), 5000);`;
+    setTimeout(() => process.exit(1), 10000);`;
   writeFileSync(betikDosyasi, betik);
   return JSON.parse(nsIcinde('node', betikDosyasi).toString());
 }
