@@ -90,7 +90,7 @@ async function kapat(...sayfalar) {
   }
 }
 
-test("two pages in one room see and hear each other; mute shows and silences", async () => {
+test("two pages in one room hear each other; mute, a new microphone and leaving show on the other", async () => {
   const ada = await ac("Ada");
   const bora = await ac("Bora");
   const adaId = await gir(ada, "Ada");
@@ -121,6 +121,19 @@ test("two pages in one room see and hear each other; mute shows and silences", a
   await bora.click("#mute");
   await ada.waitForSelector(`${kart(boraId)} .pmute`, { state: "hidden" });
   await duyuyor(ada, boraId, "Bora speaks again");
+
+  // A new microphone goes out on the same connection, without a new offer.
+  const teklif = await bora.evaluate(() => S.pc.remoteDescription.sdp);
+  const eskiIz = await bora.evaluate(() => S.mic.track.id);
+  await bora.$eval("#device", (el) => el.dispatchEvent(new Event("change")));
+  await bora.waitForFunction((eski) => S.mic && S.mic.track.id !== eski, eskiIz);
+  await duyuyor(ada, boraId, "Bora's new microphone");
+  assert.equal(await bora.evaluate(() => S.pc.remoteDescription.sdp), teklif);
+
+  // Bora leaves: his card goes and his voice stops on Ada's page.
+  await bora.click("#leave");
+  await ada.waitForSelector(kart(boraId), { state: "detached" });
+  await ada.waitForFunction(() => S.remotes.size === 0);
   await kapat(ada, bora);
 });
 
