@@ -11,9 +11,9 @@ const ODALAR = [
   { id: "genel", ad: "Genel Sohbet", sifre: "" },
   { id: "gizli", ad: "Gizli", sifre: "1234" },
 ];
-// Each person opens the server under another loopback name: two origins keep two separate
-// local storages, as on two computers. Both names are secure contexts, so the microphone works.
-const ADRES = { Ada: "localhost", Bora: "127.0.0.1" };
+// Each person opens the server under another loopback name: separate origins keep separate
+// local storages, as on separate computers. All are secure contexts, so the microphone works.
+const ADRES = { Ada: "localhost", Bora: "127.0.0.1", Cem: "cem.localhost" };
 
 let ag;
 let krom;
@@ -75,13 +75,26 @@ function sesi(page, kimden) {
   }, kimden);
 }
 
+const kart = (id) => `#people [data-id="${id}"]`;
+
 async function duyuyor(dinleyen, konusan, ne) {
   const ilk = await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > 25, `${ne}: packets`);
   await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`);
-  await dinleyen.waitForSelector(`#people [data-id="${konusan}"].speaking`);
+  await dinleyen.waitForSelector(`${kart(konusan)}.speaking`);
 }
 
-const kart = (id) => `#people [data-id="${id}"]`;
+// The voice falls silent and stays so for longer than the fake microphone's pauses between
+// beeps, while packets keep coming; the speaker's card shows no speaking mark meanwhile.
+async function susuyor(dinleyen, konusan, ne) {
+  const sessiz = (x) => x && x.seviye < 0.001;
+  const once = await bekleKadar(() => sesi(dinleyen, konusan), sessiz, `${ne}: silence`, 5000);
+  for (let i = 0; i < 15; i++) {
+    await bekle(100);
+    assert.ok(sessiz(await sesi(dinleyen, konusan)), `${ne}: stays silent`);
+    assert.equal(await dinleyen.$(`${kart(konusan)}.speaking`), null, `${ne}: no speaking mark`);
+  }
+  assert.ok((await sesi(dinleyen, konusan)).paket > once.paket, `${ne}: packets still come`);
+}
 
 async function kapat(...sayfalar) {
   for (const p of sayfalar) {
@@ -106,15 +119,7 @@ test("two pages in one room hear each other; mute, a new microphone and leaving 
 
   await bora.click("#mute");
   await ada.waitForSelector(`${kart(boraId)} .pmute:not([hidden])`);
-  const sessiz = (x) => x && x.seviye < 0.001;
-  const once = await bekleKadar(() => sesi(ada, boraId), sessiz, "Bora's muted voice falls silent", 5000);
-  // Silent for a while, not just between two beeps: packets keep coming, carrying nothing.
-  for (let i = 0; i < 15; i++) {
-    await bekle(100);
-    assert.ok(sessiz(await sesi(ada, boraId)), "a muted voice stays silent");
-    assert.equal(await ada.$(`${kart(boraId)}.speaking`), null, "no speaking mark while muted");
-  }
-  assert.ok((await sesi(ada, boraId)).paket > once.paket);
+  await susuyor(ada, boraId, "Bora muted");
   // Ada still speaks to Bora meanwhile.
   await bora.waitForSelector(`${kart(adaId)}.speaking`);
 
@@ -135,6 +140,29 @@ test("two pages in one room hear each other; mute, a new microphone and leaving 
   await ada.waitForSelector(kart(boraId), { state: "detached" });
   await ada.waitForFunction(() => S.remotes.size === 0);
   await kapat(ada, bora);
+});
+
+test("a third person: the two already talking get a new voice, each voice on its own card", async () => {
+  const sayfa = {};
+  const id = {};
+  for (const ad of ["Ada", "Bora"]) {
+    sayfa[ad] = await ac(ad);
+    id[ad] = await gir(sayfa[ad], ad);
+  }
+  await duyuyor(sayfa.Ada, id.Bora, "Ada hears Bora");
+  sayfa.Cem = await ac("Cem");
+  id.Cem = await gir(sayfa.Cem, "Cem");
+  for (const [dinleyen, konusan] of [["Ada", "Bora"], ["Ada", "Cem"], ["Bora", "Ada"], ["Bora", "Cem"], ["Cem", "Ada"], ["Cem", "Bora"]]) {
+    await duyuyor(sayfa[dinleyen], id[konusan], `${dinleyen} hears ${konusan}`);
+  }
+  // Cem mutes: only his card and voice change, on both other pages.
+  await sayfa.Cem.click("#mute");
+  for (const dinleyen of ["Ada", "Bora"]) {
+    await sayfa[dinleyen].waitForSelector(`${kart(id.Cem)} .pmute:not([hidden])`);
+    await susuyor(sayfa[dinleyen], id.Cem, `${dinleyen}: Cem muted`);
+  }
+  await duyuyor(sayfa.Bora, id.Ada, "Bora still hears Ada");
+  await kapat(sayfa.Ada, sayfa.Bora, sayfa.Cem);
 });
 
 test("a locked room: the dialog, the real server's refusal of a wrong password, then entry", async () => {
