@@ -38,6 +38,9 @@ const baglandi = (page) => page.waitForFunction(() => !document.querySelector("#
 
 async function ac(ad, secenek) {
   const page = await sekme(krom.context, secenek);
+  // A failed negotiation step only writes to the console: collect those, they fail the test.
+  page.uyarilar = [];
+  page.on("console", (m) => /^(offer|candidate)\b/.test(m.text()) && page.uyarilar.push(m.text()));
   await page.goto(`http://${ADRES[ad]}:${port}/`);
   await baglandi(page);
   await page.waitForSelector("#rooms .room");
@@ -99,6 +102,7 @@ async function susuyor(dinleyen, konusan, ne) {
 async function kapat(...sayfalar) {
   for (const p of sayfalar) {
     assert.deepEqual(p.hatalar, []);
+    assert.deepEqual(p.uyarilar, []);
     await p.close();
   }
 }
