@@ -6,16 +6,29 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
-export function createNamespace() {
-  const name = `tvk-rtc-${process.pid}-${Math.floor(Math.random() * 1e6)}`;
-  execFileSync('ip', ['netns', 'add', name]);
-  execFileSync('ip', ['netns', 'exec', name, 'ip', 'link', 'set', 'lo', 'up']);
-  return {
-    name,
-    remove() {
-      try { execFileSync('ip', ['netns', 'del', name]); } catch { /* already gone */ }
-    },
+// `address` (such as "10.77.9.1/24") puts an address on a non-loopback interface, for programs
+// that offer host candidates only there. The interface is one end of a veth pair whose other end
+// stays inside too: the dummy link type is not available on every kernel.
+export function createNamespace({ prefix = 'tvk-rtc', address } = {}) {
+  const name = `${prefix}-${process.pid}-${Math.floor(Math.random() * 1e6)}`;
+  const remove = () => {
+    try { execFileSync('ip', ['netns', 'del', name]); } catch { /* already gone */ }
   };
+  execFileSync('ip', ['netns', 'add', name]);
+  try {
+    const inside = (...args) => execFileSync('ip', ['netns', 'exec', name, 'ip', ...args]);
+    inside('link', 'set', 'lo', 'up');
+    if (address) {
+      inside('link', 'add', 'v0', 'type', 'veth', 'peer', 'name', 'v1');
+      inside('addr', 'add', address, 'dev', 'v0');
+      inside('link', 'set', 'v1', 'up');
+      inside('link', 'set', 'v0', 'up');
+    }
+  } catch (e) {
+    remove();
+    throw e;
+  }
+  return { name, remove };
 }
 
 export class Sfu {

@@ -62,11 +62,13 @@ export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
   });
 }
 
-export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {} } = {}) {
+// `agAlani`: a network namespace to run the server in.
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani } = {}) {
   klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
   const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
-  const surec = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
+  const [komut, ...onArgs] = agAlani ? ['ip', 'netns', 'exec', agAlani, PROGRAM] : [PROGRAM];
+  const surec = spawn(komut, [...onArgs, ...args], { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
   calisanlar.add(surec);
   let stderr = '';
   surec.stderr.on('data', (d) => { stderr += d; });
