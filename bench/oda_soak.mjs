@@ -84,7 +84,9 @@ try {
   ];
   const bas = Date.now();
   const rss = [[0, rssMiB(sunucu.pid)]];
-  const olcer = setInterval(() => rss.push([Math.round((Date.now() - bas) / 1000), rssMiB(sunucu.pid)]), 10000);
+  const olcer = setInterval(() => {
+    try { rss.push([Math.round((Date.now() - bas) / 1000), rssMiB(sunucu.pid)]); } catch { console.log(`server gone:\n${sunucu.log().slice(-2000)}`); process.exit(1); }
+  }, 10000);
   let islem = 0;
   await Promise.all(uyeler.map(async (u) => {
     while (Date.now() - bas < sure) {
