@@ -51,7 +51,10 @@ async function duyar(dinleyen, akislar, ms = 30000) {
 test('a member alone gets one offer, with only its receive-only section', { timeout: 60000 }, async () => {
   const a = uyeler.A = await uyeAc(tarayici.baglam, sunucu);
   await a.katil();
-  await a.bekleMesaj('state', (await a.mesajlar()).findIndex((m) => m.type === 'joined'));
+  await bekleKi(async () => {
+    const t = olaylar(await a.mesajlar()).map((m) => m.type);
+    return t.includes('joined') && t.indexOf('state', t.indexOf('joined')) > 0;
+  }, 15000, 'A katıldı');
   await bekleKi(async () => (await a.medya()).durum === 'connected', 20000, 'A bağlandı');
   await bekle(3000);  // its own microphone has reached the server by now
   const tipler = olaylar(await a.mesajlar()).map((m) => m.type);
