@@ -1,0 +1,93 @@
+// Tracks that come late: a browser cannot time them (the old connection is closed a moment after
+// the leave), so they are handed to `relay` directly here.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "Server.h"
+#include "rtc/ConnectionContext.h"
+#include "rtc/PeerConnection.h"
+
+namespace talvik {
+namespace {
+
+int loopbackUdp() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  return fd;
+}
+
+// A server with one room and one session on `yeni`; nobody else is in the room, so a track that
+// enters it makes no offer.
+struct RelayDuzenegi : ::testing::Test {
+  Server s;
+  std::shared_ptr<Room> oda = yeniOda("oda", "Oda", "");
+  std::shared_ptr<Client> c = std::make_shared<Client>("0123456789ab", nullptr, false);
+  std::shared_ptr<rtc::PeerConnection> eski, yeni;
+  std::shared_ptr<rtc::ConnectionContext> baglam;
+
+  void SetUp() override {
+    auto mux = rtc::UdpMux::create(loopbackUdp());
+    ASSERT_TRUE(mux);
+    s.udpMux = *mux;
+    auto api = s.yeniAPI("");
+    ASSERT_TRUE(api);
+    s.api = *api;
+    eski = *rtc::PeerConnection::create(s.api);
+    yeni = *rtc::PeerConnection::create(s.api);
+    c->pc = yeni;
+    c->room = oda;
+    baglam = std::make_shared<rtc::ConnectionContext>(s.udpMux);
+  }
+  void TearDown() override {
+    if (eski) eski->close();
+    if (yeni) yeni->close();
+  }
+
+  std::shared_ptr<rtc::RemoteTrack> iz(std::uint32_t ssrc) {
+    return std::make_shared<rtc::RemoteTrack>(baglam, s.api->codec(), ssrc, "akis", "iz");
+  }
+  std::shared_ptr<rtc::LocalStaticRtpTrack> odadaki() {
+    std::lock_guard kilit(s.mu);
+    const auto k = oda->tracks.find("a-" + c->id);
+    return k == oda->tracks.end() ? nullptr : k->second;
+  }
+  // Ends the track and waits until its end has been handled (the callback queue is ordered).
+  void bitir(const std::shared_ptr<rtc::RemoteTrack>& t) {
+    baglam->runSync([&] { t->end(rtc::makeError(rtc::ErrorCode::EndOfStream, "bitti")); });
+    std::promise<void> bitti;
+    baglam->callback([&] { bitti.set_value(); });
+    bitti.get_future().wait();
+  }
+};
+
+TEST_F(RelayDuzenegi, EskiBaglantininIziOdayaGirmez) {
+  s.relay(c, eski, oda, iz(1));
+  EXPECT_EQ(odadaki(), nullptr);
+  s.relay(c, yeni, oda, iz(2));
+  EXPECT_NE(odadaki(), nullptr);
+}
+
+TEST_F(RelayDuzenegi, BitenEskiIzYenisiniSilmez) {
+  const auto ilk = iz(1), ikinci = iz(2);
+  s.relay(c, yeni, oda, ilk);
+  const auto ilkIleten = odadaki();
+  s.relay(c, yeni, oda, ikinci);
+  const auto ikinciIleten = odadaki();
+  ASSERT_NE(ikinciIleten, ilkIleten);
+
+  bitir(ilk);
+  EXPECT_EQ(odadaki(), ikinciIleten);
+  bitir(ikinci);
+  EXPECT_EQ(odadaki(), nullptr);
+}
+
+}  // namespace
+}  // namespace talvik
