@@ -1,12 +1,12 @@
 // The browser tests' surroundings: a network namespace of their own (loopback plus a veth pair
 // whose one end carries 10.77.9.1, the server's host candidate), the real server inside it serving the
 // test page from its ./web folder, and Chromium inside it opening http://localhost:PORT.
-import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, copyFileSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromiumFlags } from '../rtc/harness.js';
+import { chromiumFlags, createNamespace } from '../rtc/harness.js';
+import { sunucuBaslat as sunucuBaslat_, klasorHazirla } from '../yardimci/sunucu.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const ADRES = '10.77.9.1';
@@ -23,53 +23,28 @@ export async function bekleKi(check, ms, what) {
   }
 }
 
-const ip = (...args) => execFileSync('ip', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-
 export function agKur() {
-  const ad = `tvk-oda-${process.pid}-${Math.floor(Math.random() * 1e6)}`;
-  ip('netns', 'add', ad);
-  const sil = () => { try { ip('netns', 'del', ad); } catch { /* already gone */ } };
-  process.once('exit', sil);
-  try {
-    ip('netns', 'exec', ad, 'ip', 'link', 'set', 'lo', 'up');
-    ip('netns', 'exec', ad, 'ip', 'link', 'add', 'v0', 'type', 'veth', 'peer', 'name', 'v1');
-    ip('netns', 'exec', ad, 'ip', 'addr', 'add', `${ADRES}/24`, 'dev', 'v0');
-    ip('netns', 'exec', ad, 'ip', 'link', 'set', 'v0', 'up');
-    ip('netns', 'exec', ad, 'ip', 'link', 'set', 'v1', 'up');
-  } catch (e) {
-    sil();
-    throw e;
-  }
-  return { ad, sil };
+  const ag = createNamespace({ prefix: 'tvk-oda', address: `${ADRES}/24` });
+  process.once('exit', ag.remove);
+  return { ad: ag.name, sil: ag.remove };
 }
 
 // The real server in the namespace, in a temporary folder holding oda.json and the test page.
 // The namespace is new, so any port is free in it.
 export async function sunucuBaslat(ns, odalar = [{ id: 'oda', ad: 'Oda', sifre: '' }]) {
-  const program = process.env.TALVIK_SUNUCU;
-  if (!program) throw new Error('TALVIK_SUNUCU is not set (run the tests through ctest)');
   const port = 20000 + Math.floor(Math.random() * 20000);
-  const klasor = mkdtempSync(path.join(tmpdir(), 'talvik-oda-'));
-  writeFileSync(path.join(klasor, 'oda.json'), JSON.stringify({ sunucuAdi: 'Test', port, odalar }, null, 2));
+  const klasor = klasorHazirla({ sunucuAdi: 'Test', port, odalar });
   mkdirSync(path.join(klasor, 'web'));
   copyFileSync(path.join(here, 'sayfa.js'), path.join(klasor, 'web', 'sayfa.js'));
   writeFileSync(path.join(klasor, 'web', 'index.html'),
     '<!doctype html><meta charset="utf-8"><title>oda</title><script src="sayfa.js"></script>\n');
-  const surec = spawn('ip', ['netns', 'exec', ns, path.resolve(program), '-konsol', '-arkaplan', '-upnp-kapali'],
-    { cwd: klasor, stdio: ['ignore', 'ignore', 'pipe'] });
-  let log = '';
-  surec.stderr.on('data', (d) => { log += d; });
-  const bitti = new Promise((r) => surec.on('exit', r));
-  process.once('exit', () => surec.kill('SIGKILL'));
-  await bekleKi(() => log.includes('Bu bilgisayardan:') || surec.exitCode !== null, 15000, 'sunucu açılışı');
-  if (surec.exitCode !== null) throw new Error(`sunucu açılmadı: ${log}`);
+  const s = await sunucuBaslat_({ klasor, port, agAlani: ns });
   return {
-    port, klasor, pid: surec.pid,
-    log: () => log,
+    port, klasor, pid: s.surec.pid,
+    log: s.log,
     url: `http://localhost:${port}/`,
     async durdur() {
-      if (surec.exitCode === null) surec.kill('SIGKILL');
-      await bitti;
+      await s.durdur();
       rmSync(klasor, { recursive: true, force: true });
     },
   };
