@@ -29,7 +29,10 @@ Result<void> LocalStaticRtpTrack::write(std::span<const std::uint8_t> rtpPacket)
     mux = mux_.lock();
   }
   if (!mux) return {};  // never attached: nobody to send to
-  return mux->runSync([&] { return writeParsed(rtpPacket, *h); });
+  return mux->runSync([&] {
+    UdpMux::SendBatch batch(*mux);
+    return writeParsed(rtpPacket, *h);
+  });
 }
 
 Result<void> LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {

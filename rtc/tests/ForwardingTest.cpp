@@ -2,6 +2,9 @@
 // (The media thread's own timers run beside it and are not part of the path.)
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -40,6 +43,43 @@ TEST(Forwarding, TenThousandPacketsToFiveReceiversAllocateNothing) {
     EXPECT_EQ(allocations - before, 0u);
     EXPECT_EQ(rig.counter.datagrams - sentBefore, 50'000u);
   }
+}
+
+// More receivers than one batch holds: the full batch goes out mid-way, the rest when it closes.
+TEST(Forwarding, BatchedSendsThroughTheSocketAllArriveAndAllocateNothing) {
+  constexpr std::size_t kReceivers = 70;
+  const int reader = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(reader, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(reader, reinterpret_cast<sockaddr*>(&a), &len);
+  auto wire = testing::loopbackMux();
+  testing::ForwardingRig rig(kReceivers, SrtpProfile::Aes128CmHmacSha1_80, wire.get(), Endpoint{0x7F000001, ntohs(a.sin_port)});
+
+  std::array<std::uint8_t, 2048> buf{};
+  auto drain = [&](std::size_t expected) {
+    std::size_t got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got < expected && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{reader, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      while (::recv(reader, buf.data(), buf.size(), MSG_DONTWAIT) > 0) ++got;
+    }
+    return got;
+  };
+  rig.feed();
+  ASSERT_EQ(drain(kReceivers), kReceivers);
+  const std::size_t before = allocations;
+  std::size_t received = 0;
+  for (int i = 0; i < 100; ++i) {
+    rig.feed();
+    received += drain(kReceivers);
+  }
+  EXPECT_EQ(allocations - before, 0u);
+  EXPECT_EQ(received, 100 * kReceivers);
+  ::close(reader);
 }
 
 TEST(Forwarding, EachReceiverGetsItsOwnSsrcAndKeys) {
