@@ -1,5 +1,6 @@
 #pragma once
-// One direction of SRTP/SRTCP for one connection, on libsrtp2. Works in place on the caller's buffer.
+// One direction of SRTP/SRTCP for one connection. Works in place on the caller's buffer. libsrtp2
+// does RTCP and AEAD_AES_128_GCM; RTP with AES_CM_128_HMAC_SHA1_80 runs on OpenSSL, which is faster.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,8 @@
 struct srtp_ctx_t_;
 
 namespace rtc {
+
+class AesCmRtpCrypto;
 
 enum class SrtpProfile { AeadAes128Gcm, Aes128CmHmacSha1_80 };
 
@@ -25,7 +28,7 @@ class SrtpSession {
   // keySalt: the master key followed by the master salt.
   static Result<std::unique_ptr<SrtpSession>> create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
                                                      Direction direction);
-  explicit SrtpSession(srtp_ctx_t_* s) : session_(s) {}
+  SrtpSession(srtp_ctx_t_* s, std::unique_ptr<AesCmRtpCrypto> rtp);
   ~SrtpSession();
   SrtpSession(const SrtpSession&) = delete;
   SrtpSession& operator=(const SrtpSession&) = delete;
@@ -38,6 +41,7 @@ class SrtpSession {
 
  private:
   srtp_ctx_t_* session_;
+  std::unique_ptr<AesCmRtpCrypto> rtp_;  // null: libsrtp2 does RTP too
 };
 
 }  // namespace rtc
