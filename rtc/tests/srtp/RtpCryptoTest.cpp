@@ -1,5 +1,5 @@
-// Our AES_CM_128_HMAC_SHA1_80 RTP path against libsrtp2, packet by packet: the same bytes out of
-// protect, the same verdicts from unprotect (replays, packets too old, tampering), both ways.
+// Our RTP path against libsrtp2 in both profiles, packet by packet: the same bytes out of protect,
+// the same verdicts from unprotect (replays, packets too old, tampering), both ways.
 #include <gtest/gtest.h>
 #include <srtp2/srtp.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rtc/ByteOrder.h"
-#include "rtc/srtp/AesCmRtpCrypto.h"
+#include "rtc/srtp/RtpCrypto.h"
 #include "rtc/srtp/SrtpSession.h"
 
 namespace rtc {
@@ -18,13 +18,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Libsrtp {
  public:
-  Libsrtp(const Bytes& keySalt, bool inbound) {
+  Libsrtp(SrtpProfile profile, const Bytes& keySalt, bool inbound) {
     // libsrtp2 refuses a second srtp_init: let the session class make the one call.
-    static const bool initialised = bool(SrtpSession::create(SrtpProfile::Aes128CmHmacSha1_80, keySalt, SrtpSession::Direction::Inbound));
+    static const bool initialised = bool(SrtpSession::create(profile, keySalt, SrtpSession::Direction::Inbound));
     EXPECT_TRUE(initialised);
     srtp_policy_t policy{};
-    srtp_crypto_policy_set_rtp_default(&policy.rtp);
-    srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+    if (profile == SrtpProfile::AeadAes128Gcm) {
+      srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtp);
+      srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtcp);
+    } else {
+      srtp_crypto_policy_set_rtp_default(&policy.rtp);
+      srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+    }
     policy.ssrc.type = inbound ? ssrc_any_inbound : ssrc_any_outbound;
     policy.key = const_cast<std::uint8_t*>(keySalt.data());
     policy.window_size = 1024;
@@ -50,15 +55,16 @@ class Libsrtp {
   srtp_t s_ = nullptr;
 };
 
-bool protect(AesCmRtpCrypto& c, Bytes& p) {
-  std::size_t len = p.size();
-  p.resize(p.size() + AesCmRtpCrypto::kTagLength);
+bool protect(RtpCrypto& c, Bytes& p) {
+  const std::size_t plain = p.size();
+  std::size_t len = plain;
+  p.resize(plain + 16);
   const bool ok = c.protect(p.data(), len, p.size());
-  p.resize(ok ? len : p.size() - AesCmRtpCrypto::kTagLength);
+  p.resize(ok ? len : plain);
   return ok;
 }
 
-bool unprotect(AesCmRtpCrypto& c, Bytes& p) {
+bool unprotect(RtpCrypto& c, Bytes& p) {
   std::size_t len = p.size();
   const bool ok = c.unprotect(p.data(), len);
   if (ok) p.resize(len);
@@ -122,19 +128,20 @@ std::vector<Scenario> scenarios() {
   return list;
 }
 
-Bytes keySalt(std::uint8_t seed) {
-  Bytes k(30);
+Bytes keySalt(SrtpProfile profile, std::uint8_t seed) {
+  Bytes k(srtpKeyLength(profile) + srtpSaltLength(profile));
   for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(seed * 31 + i * 13);
   return k;
 }
 
-TEST(AesCmRtpCrypto, MatchesLibsrtpPacketByPacket) {
+TEST(RtpCrypto, MatchesLibsrtpPacketByPacket) {
+  for (SrtpProfile profile : {SrtpProfile::AeadAes128Gcm, SrtpProfile::Aes128CmHmacSha1_80})
   for (const auto& sc : scenarios()) {
-    SCOPED_TRACE(sc.name);
-    const Bytes key = keySalt(static_cast<std::uint8_t>(sc.steps.size()));
-    Libsrtp theirOut(key, false), theirIn(key, true);
-    auto ourOut = AesCmRtpCrypto::create(key);
-    auto ourIn = AesCmRtpCrypto::create(key);
+    SCOPED_TRACE(sc.name + (profile == SrtpProfile::AeadAes128Gcm ? " (GCM)" : " (CM-80)"));
+    const Bytes key = keySalt(profile, static_cast<std::uint8_t>(sc.steps.size()));
+    Libsrtp theirOut(profile, key, false), theirIn(profile, key, true);
+    auto ourOut = RtpCrypto::create(profile, key);
+    auto ourIn = RtpCrypto::create(profile, key);
     ASSERT_TRUE(ourOut && ourIn);
     Bytes first;
     for (std::size_t i = 0; i < sc.steps.size(); ++i) {
@@ -163,10 +170,11 @@ TEST(AesCmRtpCrypto, MatchesLibsrtpPacketByPacket) {
   }
 }
 
-TEST(AesCmRtpCrypto, RefusesWhatCannotBeAPacket) {
-  auto c = AesCmRtpCrypto::create(keySalt(1));
+TEST(RtpCrypto, RefusesWhatCannotBeAPacket) {
+  constexpr SrtpProfile kCm = SrtpProfile::Aes128CmHmacSha1_80;
+  auto c = RtpCrypto::create(kCm, keySalt(kCm, 1));
   ASSERT_TRUE(c);
-  EXPECT_FALSE(AesCmRtpCrypto::create(Bytes(29, 0)));
+  EXPECT_FALSE(RtpCrypto::create(kCm, Bytes(28, 0)));
   std::array<std::uint8_t, 64> buf{};
   const Bytes cases[] = {
       {0x80, 111, 0, 1},                                                   // shorter than a header
@@ -181,7 +189,7 @@ TEST(AesCmRtpCrypto, RefusesWhatCannotBeAPacket) {
   }
   Bytes p = packet(1, 1, 0);
   std::size_t len = p.size();
-  p.resize(len + AesCmRtpCrypto::kTagLength - 1);
+  p.resize(len + RtpCrypto::tagLength(kCm) - 1);
   EXPECT_FALSE((*c)->protect(p.data(), len, p.size()));  // no room for the tag
 }
 
