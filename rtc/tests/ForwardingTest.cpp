@@ -1,4 +1,5 @@
-// The per-packet path must not allocate: every operator new on the thread that runs it is counted.
+// The per-packet path must not allocate: every operator new, and every malloc a library makes
+// (OpenSSL, libsrtp2 and what they are built on), on the thread that runs it is counted.
 // (The media thread's own timers run beside it and are not part of the path.)
 #include <gtest/gtest.h>
 
@@ -14,14 +15,37 @@ namespace {
 thread_local std::size_t allocations = 0;
 }
 
-void* operator new(std::size_t n) {
+// glibc's own entry points, under the names it exports for wrappers like these.
+extern "C" {
+void* __libc_malloc(std::size_t n);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void* __libc_realloc(void* p, std::size_t n);
+void* __libc_memalign(std::size_t alignment, std::size_t n);
+
+void* malloc(std::size_t n) noexcept {
   ++allocations;
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) noexcept {
+  ++allocations;
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) noexcept {
+  ++allocations;
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) noexcept {
+  ++allocations;
+  return __libc_memalign(alignment, n);
+}
+}
+
+void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++allocations;
   return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
