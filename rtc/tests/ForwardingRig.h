@@ -47,6 +47,8 @@ class CountingSink final : public DatagramSink {
 class ForwardingRig final : private TransportObserver {
  public:
   // wire: the socket receivers send through (null: an in-memory counter); remote: whom they send to.
+  // The rig plays the wire's media thread; that thread stays idle, as nothing is registered with
+  // the wire or sent to it.
   ForwardingRig(std::size_t receivers, SrtpProfile profile, UdpMux* wire = nullptr, Endpoint remote = {0x7F000001, 9})
       : mux_(loopbackMux()), context_(std::make_shared<ConnectionContext>(mux_)), profile_(profile), wire_(wire) {
     cert_ = *Certificate::generate();
