@@ -36,7 +36,7 @@ void forwardInMemory(benchmark::State& state, SrtpProfile profile) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(receivers));
 }
 
-void forwardOverLoopback(benchmark::State& state) {
+void forwardOverLoopback(benchmark::State& state, SrtpProfile profile) {
   const auto receivers = static_cast<std::size_t>(state.range(0));
   // A socket nobody reads: the kernel drops what overflows, the sending cost is what we measure.
   const int sink = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -48,7 +48,7 @@ void forwardOverLoopback(benchmark::State& state) {
   ::getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
   auto mux = rtc::testing::loopbackMux();
   {
-    rtc::testing::ForwardingRig rig(receivers, SrtpProfile::AeadAes128Gcm, mux.get(),
+    rtc::testing::ForwardingRig rig(receivers, profile, mux.get(),
                                     rtc::Endpoint{0x7F000001, ntohs(a.sin_port)});
     for (int i = 0; i < 50; ++i) rig.feed();
     for (auto _ : state) rig.feed();
@@ -61,6 +61,7 @@ BENCHMARK_CAPTURE(protectFloor, gcm, SrtpProfile::AeadAes128Gcm);
 BENCHMARK_CAPTURE(protectFloor, cm80, SrtpProfile::Aes128CmHmacSha1_80);
 BENCHMARK_CAPTURE(forwardInMemory, gcm, SrtpProfile::AeadAes128Gcm)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
 BENCHMARK_CAPTURE(forwardInMemory, cm80, SrtpProfile::Aes128CmHmacSha1_80)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
-BENCHMARK(forwardOverLoopback)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
+BENCHMARK_CAPTURE(forwardOverLoopback, gcm, SrtpProfile::AeadAes128Gcm)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
+BENCHMARK_CAPTURE(forwardOverLoopback, cm80, SrtpProfile::Aes128CmHmacSha1_80)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
 
 }  // namespace

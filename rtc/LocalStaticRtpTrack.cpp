@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtc/Clock.h"
 #include "rtc/RtpSender.h"
 #include "rtc/UdpMux.h"
 
@@ -29,11 +30,16 @@ Result<void> LocalStaticRtpTrack::write(std::span<const std::uint8_t> rtpPacket)
     mux = mux_.lock();
   }
   if (!mux) return {};  // never attached: nobody to send to
-  return mux->runSync([&] { return writeParsed(rtpPacket, *h); });
+  return mux->runSync([&] {
+    UdpMux::SendBatch batch(*mux);
+    return writeParsed(rtpPacket, *h);
+  });
 }
 
 Result<void> LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {
-  for (RtpSender* s : bindings_) s->send(packet, h);
+  // One clock reading for the whole fan-out: the receivers' sender reports need no finer time.
+  const std::int64_t now = steadyMicros();
+  for (RtpSender* s : bindings_) s->send(packet, h, now);
   if (closedPipe_) {
     closedPipe_ = false;
     return makeError(ErrorCode::ClosedPipe, "bağlantı kapandı");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "rtc/Clock.h"
 #include "rtc/Random.h"
 #include "rtc/RemoteTrack.h"
 #include "rtc/RtpCodecCapability.h"
@@ -221,14 +220,15 @@ void MediaTransport::sendTransportFeedback() {
   sendRtcp(len + fb);
 }
 
-bool MediaTransport::sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h) {
+bool MediaTransport::sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h,
+                             std::int64_t nowUs) {
   if (!srtpOut_ || !selected_ || closed_ || failed_) return false;
   const RtpRestamp r{sender.ssrc(), kOpusPayloadType, transportCcId_, transportSequence_};
   std::size_t len = restampRtp(packet, h, r, {out_.data(), out_.size() - kSrtpMaxTrailer});
   if (len == 0 || !srtpOut_->protectRtp(out_.data(), len, out_.size())) return false;
   ++transportSequence_;
   sink_.sendDatagram({out_.data(), len}, *selected_);
-  sender.onSent(packet.size() - h.payloadOffset, h.timestamp, steadyMicros());
+  sender.onSent(packet.size() - h.payloadOffset, h.timestamp, nowUs);
   return true;
 }
 

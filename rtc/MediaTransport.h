@@ -56,7 +56,7 @@ class MediaTransport {
   void addSender(RtpSender* s);
   void removeSender(RtpSender* s);
   void forgetRemoteTrack(const RemoteTrack* t);
-  bool sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h);
+  bool sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
 
   // Keys without DTLS, for tests and benchmarks of the packet path.
   Result<void> startSrtpForTest(const SrtpKeyMaterial& keys, const Endpoint& remote);

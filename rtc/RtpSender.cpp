@@ -23,8 +23,8 @@ void RtpSender::setTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
   track_ = std::move(track);
 }
 
-void RtpSender::send(std::span<const std::uint8_t> packet, const RtpHeader& h) {
-  if (transport_ != nullptr) transport_->sendRtp(*this, packet, h);
+void RtpSender::send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs) {
+  if (transport_ != nullptr) transport_->sendRtp(*this, packet, h, nowUs);
 }
 
 void RtpSender::onSent(std::size_t payloadBytes, std::uint32_t rtpTimestamp, std::int64_t nowUs) {

@@ -26,7 +26,7 @@ class RtpSender {
   void setTrack(std::shared_ptr<LocalStaticRtpTrack> track);  // a new track gets a new SSRC
   bool everHadTrack() const { return everHadTrack_; }
   std::uint32_t ssrc() const { return ssrc_; }
-  void send(std::span<const std::uint8_t> packet, const RtpHeader& h);
+  void send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
   void onSent(std::size_t payloadBytes, std::uint32_t rtpTimestamp, std::int64_t nowUs);
   bool hasSent() const { return packets_ > 0; }
   SenderInfo senderInfo(std::int64_t nowUs, std::int64_t unixUs) const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "rtc/Clock.h"
@@ -35,7 +36,7 @@ Result<std::shared_ptr<UdpMux>> UdpMux::create(int fd) {
   }
 }
 
-UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch) {
+UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch), sendBuffers_(kSendBatch) {
   socket_.assign(boost::asio::ip::udp::v4(), fd);
   socket_.non_blocking(true);
   port_ = socket_.local_endpoint().port();
@@ -44,6 +45,12 @@ UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch) {
     messages_[i].msg_hdr.msg_iov = &iovecs_[i];
     messages_[i].msg_hdr.msg_iovlen = 1;
     messages_[i].msg_hdr.msg_name = &addresses_[i];
+  }
+  for (std::size_t i = 0; i < kSendBatch; ++i) {
+    sendMessages_[i].msg_hdr.msg_iov = &sendIovecs_[i];
+    sendMessages_[i].msg_hdr.msg_iovlen = 1;
+    sendMessages_[i].msg_hdr.msg_name = &sendAddresses_[i];
+    sendMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
   waitReadable();
   scheduleTick();
@@ -83,8 +90,29 @@ void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(to.ip);
   a.sin_port = htons(to.port);
-  // Best effort like UDP itself: a full send buffer drops the datagram.
-  ::sendto(socket_.native_handle(), data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (batchDepth_ == 0 || data.size() > kBufferSize) {
+    flushSends();  // keeps the order of what one receiver gets
+    // Best effort like UDP itself: a full send buffer drops the datagram.
+    ::sendto(socket_.native_handle(), data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a),
+             sizeof a);
+    return;
+  }
+  std::memcpy(sendBuffers_[pending_].data(), data.data(), data.size());
+  sendIovecs_[pending_] = iovec{sendBuffers_[pending_].data(), data.size()};
+  sendAddresses_[pending_] = a;
+  if (++pending_ == kSendBatch) flushSends();
+}
+
+void UdpMux::flushSends() {
+  std::size_t sent = 0;
+  while (sent < pending_) {
+    const int n = ::sendmmsg(socket_.native_handle(), sendMessages_.data() + sent,
+                             static_cast<unsigned>(pending_ - sent), MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else ++sent;  // as with sendto: the datagram the kernel refused is dropped, the rest still go
+  }
+  pending_ = 0;
 }
 
 void UdpMux::waitReadable() {
@@ -100,6 +128,7 @@ void UdpMux::receiveBatch() {
     for (std::size_t i = 0; i < kBatch; ++i) messages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
     const int n = ::recvmmsg(socket_.native_handle(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (n <= 0) return;
+    SendBatch batch(*this);
     for (int i = 0; i < n; ++i) {
       const auto& name = addresses_[static_cast<std::size_t>(i)];
       if (name.ss_family != AF_INET) continue;

@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -57,16 +58,33 @@ class UdpMux final : public DatagramSink {
   void bindEndpoint(const Endpoint& from, MediaTransport* t);
   void sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to) override;
 
+  // While one is open (media thread only), datagrams are held and leave together in one
+  // sendmmsg when the outermost closes: one system call for a whole fan-out, not one per receiver.
+  class SendBatch {
+   public:
+    explicit SendBatch(UdpMux& mux) : mux_(mux) { ++mux_.batchDepth_; }
+    ~SendBatch() {
+      if (--mux_.batchDepth_ == 0) mux_.flushSends();
+    }
+    SendBatch(const SendBatch&) = delete;
+    SendBatch& operator=(const SendBatch&) = delete;
+
+   private:
+    UdpMux& mux_;
+  };
+
   explicit UdpMux(int fd);
 
  private:
   static constexpr std::size_t kBatch = 16;
   static constexpr std::size_t kBufferSize = 2048;
+  static constexpr std::size_t kSendBatch = 64;
 
   void waitReadable();
   void receiveBatch();
   void dispatch(std::span<std::uint8_t> data, const Endpoint& from);
   void scheduleTick();
+  void flushSends();
 
   boost::asio::io_context io_;
   boost::asio::ip::udp::socket socket_;
@@ -84,6 +102,13 @@ class UdpMux final : public DatagramSink {
   std::array<mmsghdr, kBatch> messages_{};
   std::array<iovec, kBatch> iovecs_{};
   std::array<sockaddr_storage, kBatch> addresses_{};
+
+  int batchDepth_ = 0;
+  std::size_t pending_ = 0;
+  std::vector<std::array<std::uint8_t, kBufferSize>> sendBuffers_;
+  std::array<mmsghdr, kSendBatch> sendMessages_{};
+  std::array<iovec, kSendBatch> sendIovecs_{};
+  std::array<sockaddr_in, kSendBatch> sendAddresses_{};
 };
 
 }  // namespace rtc

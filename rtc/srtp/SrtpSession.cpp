@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "rtc/srtp/RtpCrypto.h"
+
 namespace rtc {
 namespace {
 
@@ -25,9 +27,6 @@ bool run(F&& f, std::uint8_t* data, std::size_t& length) {
 
 }  // namespace
 
-std::size_t srtpKeyLength(SrtpProfile) { return 16; }
-std::size_t srtpSaltLength(SrtpProfile p) { return p == SrtpProfile::AeadAes128Gcm ? 12 : 14; }
-
 Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
                                                          Direction direction) {
   if (!initLibrary()) return makeError(ErrorCode::Internal, "SRTP kitaplığı başlatılamadı");
@@ -45,17 +44,21 @@ Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, st
   policy.key = const_cast<std::uint8_t*>(keySalt.data());
   policy.window_size = 1024;
   policy.allow_repeat_tx = 1;
+  auto rtp = RtpCrypto::create(profile, keySalt);
+  if (!rtp) return rtp.error();
   srtp_t s = nullptr;
   if (const auto st = srtp_create(&s, &policy); st != srtp_err_status_ok)
     return makeError(ErrorCode::Internal, "SRTP oturumu kurulamadı: " + std::to_string(static_cast<int>(st)));
-  return std::make_unique<SrtpSession>(s);
+  return std::make_unique<SrtpSession>(s, std::move(*rtp));
 }
+
+SrtpSession::SrtpSession(srtp_ctx_t_* s, std::unique_ptr<RtpCrypto> rtp) : session_(s), rtp_(std::move(rtp)) {}
 
 SrtpSession::~SrtpSession() { srtp_dealloc(session_); }
 
 bool SrtpSession::protectRtp(std::uint8_t* data, std::size_t& length, std::size_t capacity) {
   if (length + kSrtpMaxTrailer > capacity) return false;
-  return run([&](void* d, int* l) { return srtp_protect(session_, d, l); }, data, length);
+  return rtp_->protect(data, length, capacity);
 }
 
 bool SrtpSession::protectRtcp(std::uint8_t* data, std::size_t& length, std::size_t capacity) {
@@ -64,7 +67,7 @@ bool SrtpSession::protectRtcp(std::uint8_t* data, std::size_t& length, std::size
 }
 
 bool SrtpSession::unprotectRtp(std::uint8_t* data, std::size_t& length) {
-  return run([&](void* d, int* l) { return srtp_unprotect(session_, d, l); }, data, length);
+  return rtp_->unprotect(data, length);
 }
 
 bool SrtpSession::unprotectRtcp(std::uint8_t* data, std::size_t& length) {

@@ -1,20 +1,20 @@
 #pragma once
-// One direction of SRTP/SRTCP for one connection, on libsrtp2. Works in place on the caller's buffer.
+// One direction of SRTP/SRTCP for one connection. Works in place on the caller's buffer. RTP, the
+// packet path, runs on OpenSSL; RTCP, a few packets a second, on libsrtp2.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
 #include "rtc/Result.h"
+#include "rtc/srtp/SrtpProfile.h"
 
 struct srtp_ctx_t_;
 
 namespace rtc {
 
-enum class SrtpProfile { AeadAes128Gcm, Aes128CmHmacSha1_80 };
+class RtpCrypto;
 
-std::size_t srtpKeyLength(SrtpProfile p);
-std::size_t srtpSaltLength(SrtpProfile p);
 // Room that protecting may add after a packet.
 inline constexpr std::size_t kSrtpMaxTrailer = 148;
 
@@ -25,7 +25,7 @@ class SrtpSession {
   // keySalt: the master key followed by the master salt.
   static Result<std::unique_ptr<SrtpSession>> create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
                                                      Direction direction);
-  explicit SrtpSession(srtp_ctx_t_* s) : session_(s) {}
+  SrtpSession(srtp_ctx_t_* s, std::unique_ptr<RtpCrypto> rtp);
   ~SrtpSession();
   SrtpSession(const SrtpSession&) = delete;
   SrtpSession& operator=(const SrtpSession&) = delete;
@@ -38,6 +38,7 @@ class SrtpSession {
 
  private:
   srtp_ctx_t_* session_;
+  std::unique_ptr<RtpCrypto> rtp_;
 };
 
 }  // namespace rtc

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rtc/ByteOrder.h"
@@ -45,11 +46,13 @@ class CountingSink final : public DatagramSink {
 
 class ForwardingRig final : private TransportObserver {
  public:
-  // sink: where receivers send (null: an in-memory counter); remote: whom they send to.
-  ForwardingRig(std::size_t receivers, SrtpProfile profile, DatagramSink* sink = nullptr, Endpoint remote = {0x7F000001, 9})
-      : mux_(loopbackMux()), context_(std::make_shared<ConnectionContext>(mux_)), profile_(profile) {
+  // wire: the socket receivers send through (null: an in-memory counter); remote: whom they send to.
+  // The rig plays the wire's media thread; that thread stays idle, as nothing is registered with
+  // the wire or sent to it.
+  ForwardingRig(std::size_t receivers, SrtpProfile profile, UdpMux* wire = nullptr, Endpoint remote = {0x7F000001, 9})
+      : mux_(loopbackMux()), context_(std::make_shared<ConnectionContext>(mux_)), profile_(profile), wire_(wire) {
     cert_ = *Certificate::generate();
-    DatagramSink& out = sink ? *sink : counter;
+    DatagramSink& out = wire ? static_cast<DatagramSink&>(*wire) : counter;
     speaker_ = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
     (void)speaker_->startSrtpForTest(keys(1, 2), remote);
     browserOut_ = std::move(*SrtpSession::create(profile, key(2), SrtpSession::Direction::Outbound));
@@ -83,6 +86,9 @@ class ForwardingRig final : private TransportObserver {
     ++seq_;
     browserOut_->protectRtp(p, len, packet_.size());
     now_ += 20'000;
+    // As the socket's receive loop does: what one received datagram causes leaves in one batch.
+    std::optional<UdpMux::SendBatch> batch;
+    if (wire_) batch.emplace(*wire_);
     speaker_->handleDatagram({p, len}, packet_.size(), Endpoint{0x7F000001, 9}, now_);
   }
 
@@ -112,6 +118,7 @@ class ForwardingRig final : private TransportObserver {
   std::shared_ptr<UdpMux> mux_;
   std::shared_ptr<ConnectionContext> context_;
   SrtpProfile profile_;
+  UdpMux* wire_;
   std::shared_ptr<const Certificate> cert_;
   std::unique_ptr<MediaTransport> speaker_;
   std::unique_ptr<SrtpSession> browserOut_;

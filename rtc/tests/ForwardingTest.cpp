@@ -1,7 +1,11 @@
-// The per-packet path must not allocate: every operator new on the thread that runs it is counted.
+// The per-packet path must not allocate: every operator new, and every malloc a library makes
+// (OpenSSL, libsrtp2 and what they are built on), on the thread that runs it is counted.
 // (The media thread's own timers run beside it and are not part of the path.)
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -11,14 +15,37 @@ namespace {
 thread_local std::size_t allocations = 0;
 }
 
-void* operator new(std::size_t n) {
+// glibc's own entry points, under the names it exports for wrappers like these.
+extern "C" {
+void* __libc_malloc(std::size_t n);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void* __libc_realloc(void* p, std::size_t n);
+void* __libc_memalign(std::size_t alignment, std::size_t n);
+
+void* malloc(std::size_t n) noexcept {
   ++allocations;
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) noexcept {
+  ++allocations;
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) noexcept {
+  ++allocations;
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) noexcept {
+  ++allocations;
+  return __libc_memalign(alignment, n);
+}
+}
+
+void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++allocations;
   return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
@@ -40,6 +67,43 @@ TEST(Forwarding, TenThousandPacketsToFiveReceiversAllocateNothing) {
     EXPECT_EQ(allocations - before, 0u);
     EXPECT_EQ(rig.counter.datagrams - sentBefore, 50'000u);
   }
+}
+
+// More receivers than one batch holds: the full batch goes out mid-way, the rest when it closes.
+TEST(Forwarding, BatchedSendsThroughTheSocketAllArriveAndAllocateNothing) {
+  constexpr std::size_t kReceivers = 70;
+  const int reader = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(reader, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(reader, reinterpret_cast<sockaddr*>(&a), &len);
+  auto wire = testing::loopbackMux();
+  testing::ForwardingRig rig(kReceivers, SrtpProfile::Aes128CmHmacSha1_80, wire.get(), Endpoint{0x7F000001, ntohs(a.sin_port)});
+
+  std::array<std::uint8_t, 2048> buf{};
+  auto drain = [&](std::size_t expected) {
+    std::size_t got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got < expected && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{reader, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      while (::recv(reader, buf.data(), buf.size(), MSG_DONTWAIT) > 0) ++got;
+    }
+    return got;
+  };
+  rig.feed();
+  ASSERT_EQ(drain(kReceivers), kReceivers);
+  const std::size_t before = allocations;
+  std::size_t received = 0;
+  for (int i = 0; i < 100; ++i) {
+    rig.feed();
+    received += drain(kReceivers);
+  }
+  EXPECT_EQ(allocations - before, 0u);
+  EXPECT_EQ(received, 100 * kReceivers);
+  ::close(reader);
 }
 
 TEST(Forwarding, EachReceiverGetsItsOwnSsrcAndKeys) {
