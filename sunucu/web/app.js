@@ -362,15 +362,7 @@ async function katil(oda) {
   }
   store.set("name", name);
   if (S.roomId) leaveRoom();
-  if (!S.mic) {
-    try {
-      await startMic();
-    } catch (e) {
-      console.error(e);
-      toast("Mikrofona erişilemedi. Tarayıcı iznini kontrol edin.");
-      return;
-    }
-  }
+  if (!S.mic && !(await mikrofonuBaslat())) return;
   createPc();
   send({ type: "join", room: oda.id, password, name, muted: S.muted });
 }
@@ -593,18 +585,24 @@ async function listDevices() {
   if (aygitlar.some((d) => d.deviceId === secili)) secim.value = secili;
 }
 
+// Starts the microphone; on failure tells the user and answers false.
+async function mikrofonuBaslat() {
+  try {
+    await startMic();
+    return true;
+  } catch (e) {
+    console.error(e);
+    toast("Mikrofona erişilemedi. Tarayıcı iznini kontrol edin.");
+    return false;
+  }
+}
+
 async function aygitDegisti() {
   store.set("device", $("#device").value);
   if (!S.mic || !S.pc) return;
   const eski = S.mic.track;
   stopMic();
-  try {
-    await startMic();
-  } catch (e) {
-    console.error(e);
-    toast("Mikrofona erişilemedi. Tarayıcı iznini kontrol edin.");
-    return;
-  }
+  if (!(await mikrofonuBaslat())) return;
   if (!S.pc) {
     stopMic(); // the room was left while the new microphone was starting
     return;
