@@ -121,7 +121,8 @@ test('order in the list, one "state" per change, names cleaned', async () => {
   // A session that ends while in a room: one state without it, and the log line.
   await b.kapat();
   assert.deepEqual(uyeler(await gozcu.sonraki(), 'acik'), []);
-  assert.match(s.log(), new RegExp(`\\[${b.id}\\] Ali ← Açık`));
+  const ayrilis = new RegExp(`\\[${b.id}\\] Ali ← Açık`);
+  assert.match(await s.logBekle(ayrilis), ayrilis);
   for (const k of [a, c, gozcu]) await k.kapat();
 });
 
@@ -176,6 +177,6 @@ test('the administrator removes a person and deletes a room with people in it', 
   let m;
   do { m = await yonetici.sonraki(); } while (m.type !== 'yonetim');
   assert.equal(m.yonetim.odaSayisi, 2);
-  assert.match(s.log(), /Yönetim: 'Diğer' odası silindi/);
+  assert.match(await s.logBekle(/Yönetim: 'Diğer' odası silindi/), /Yönetim: 'Diğer' odası silindi/);
   for (const k of [yonetici, a, b]) await k.kapat();
 });

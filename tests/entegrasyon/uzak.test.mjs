@@ -18,7 +18,9 @@ const betikDosyasi = join(process.cwd(), `.uzak-${process.pid}.mjs`);
 before(async () => {
   ag = createNamespace({ prefix: 'tvk-uzak', address: `${ADRES}/24` });
   sunucu = await sunucuBaslat({ klasor: klasorHazirla({ port: PORT }), port: PORT, agAlani: ag.name });
-  assert.match(sunucu.log(), new RegExp(`Ağdan: {12}http://${ADRES.replaceAll('.', '\\.')}:${PORT}`));
+  // The address lines follow the start-up line, possibly in a later read of the pipe.
+  const agdan = new RegExp(`Ağdan: {12}http://${ADRES.replaceAll('.', '\\.')}:${PORT}`);
+  assert.match(await sunucu.logBekle(agdan), agdan);
 });
 
 after(async () => {

@@ -50,7 +50,7 @@ test('oda-ekle: identifiers, limits, trimming, saving', async () => {
     const { view } = await degisiklik(k);
     assert.deepEqual(view.sifreler, { 'calisma-odasi': 'gizli' });
     assert.deepEqual(k.ayar().odalar.map((o) => o.id), ['genel', 'calisma-odasi', 'genel-sohbet', 'genel-sohbet-2', 'oda', 'a'.repeat(24)]);
-    assert.match(k.s.log(), /Yönetim: 'Çalışma Odası' odası eklendi/);
+    assert.match(await k.s.logBekle(/Yönetim: 'Çalışma Odası' odası eklendi/), /Yönetim: 'Çalışma Odası' odası eklendi/);
     assert.ok(!k.s.log().includes('gizli'), 'passwords never reach the log');
 
     k.islem({ op: 'oda-ekle', name: '   ' });
@@ -131,7 +131,7 @@ test('cikar for a person in the lobby logs and sends nothing', async () => {
     k.islem({ op: 'cikar', id: ziyaretciId });
     assert.deepEqual(await k.ziyaretci.sessizlik(300), []);
     assert.deepEqual(await k.yonetici.sessizlik(0), []);
-    assert.match(k.s.log(), /Yönetim:  odadan çıkarıldı/);
+    assert.match(await k.s.logBekle(/Yönetim:  odadan çıkarıldı/), /Yönetim:  odadan çıkarıldı/);
   } finally {
     await k.kapat();
   }

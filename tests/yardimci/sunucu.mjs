@@ -58,7 +58,7 @@ export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
     let stderr = '';
     p.stderr.on('data', (d) => { stderr += d; });
     const t = setTimeout(() => { p.kill('SIGKILL'); reject(new Error(`program did not end: ${stderr}`)); }, zamanAsimi);
-    p.on('exit', (kod) => { clearTimeout(t); resolve({ kod, stderr }); });
+    p.on('close', (kod) => { clearTimeout(t); resolve({ kod, stderr }); });
   });
 }
 
@@ -72,7 +72,8 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
   calisanlar.add(surec);
   let stderr = '';
   surec.stderr.on('data', (d) => { stderr += d; });
-  const bitis = new Promise((resolve) => surec.on('exit', (kod, sinyal) => { calisanlar.delete(surec); resolve({ kod, sinyal }); }));
+  // 'close' comes after the output pipes are drained, so the log is whole by then.
+  const bitis = new Promise((resolve) => surec.on('close', (kod, sinyal) => { calisanlar.delete(surec); resolve({ kod, sinyal }); }));
   const limit = Date.now() + 15000;
   while (!stderr.includes('Bu bilgisayardan:')) {
     if (surec.exitCode !== null || Date.now() > limit) {
@@ -84,6 +85,11 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
   return {
     port, klasor, surec, bitis,
     log: () => stderr,
+    // The log once it matches: lines reach the pipe a little after the messages they go with.
+    async logBekle(desen, ms = 5000) {
+      for (const son = Date.now() + ms; !desen.test(stderr) && Date.now() < son;) await bekle(20);
+      return stderr;
+    },
     dosya: (ad) => readFileSync(join(klasor, ad), 'utf8'),
     varMi: (ad) => existsSync(join(klasor, ad)),
     async durdur() {
