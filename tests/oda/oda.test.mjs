@@ -149,7 +149,8 @@ test('a page that vanishes is taken out of the room when its connection fails', 
     const sonra = olaylar((await D.mesajlar()).slice(isaret));
     assert.deepEqual(sonra.map((m) => m.type), ['state', 'left'], 'the room list first, then the reason');
     assert.ok(!sonra[0].rooms[0].peers.some((p) => p.id === D.id));
-    assert.match(sunucu.log(), new RegExp(`\\[${D.id}\\] Kaybolan: bağlantı failed`));
+    const basarisiz = new RegExp(`\\[${D.id}\\] Kaybolan: bağlantı failed`);
+    assert.match(await sunucu.logBekle(basarisiz), basarisiz);
     await A.bekleMesaj('offer', isaretA);
     delete uyeler.D;
     await duyar(A, digerleri('A'));

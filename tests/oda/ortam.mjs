@@ -42,6 +42,7 @@ export async function sunucuBaslat(ns, odalar = [{ id: 'oda', ad: 'Oda', sifre: 
   return {
     port, klasor, pid: s.surec.pid,
     log: s.log,
+    logBekle: s.logBekle,
     url: `http://localhost:${port}/`,
     async durdur() {
       await s.durdur();
