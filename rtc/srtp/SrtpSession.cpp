@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rtc/srtp/RtpCrypto.h"
+#include "rtc/srtp/SrtpPolicy.h"
 
 namespace rtc {
 namespace {
@@ -27,11 +28,7 @@ bool run(F&& f, std::uint8_t* data, std::size_t& length) {
 
 }  // namespace
 
-Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
-                                                         Direction direction) {
-  if (!initLibrary()) return makeError(ErrorCode::Internal, "SRTP kitaplığı başlatılamadı");
-  if (keySalt.size() != srtpKeyLength(profile) + srtpSaltLength(profile))
-    return makeError(ErrorCode::InvalidArgument, "SRTP anahtar uzunluğu yanlış");
+srtp_policy_t srtpPolicy(SrtpProfile profile, std::span<const std::uint8_t> keySalt, bool inbound) {
   srtp_policy_t policy{};
   if (profile == SrtpProfile::AeadAes128Gcm) {
     srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtp);
@@ -40,10 +37,19 @@ Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, st
     srtp_crypto_policy_set_rtp_default(&policy.rtp);
     srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
   }
-  policy.ssrc.type = direction == Direction::Inbound ? ssrc_any_inbound : ssrc_any_outbound;
+  policy.ssrc.type = inbound ? ssrc_any_inbound : ssrc_any_outbound;
   policy.key = const_cast<std::uint8_t*>(keySalt.data());
   policy.window_size = 1024;
   policy.allow_repeat_tx = 1;
+  return policy;
+}
+
+Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, std::span<const std::uint8_t> keySalt,
+                                                         Direction direction) {
+  if (!initLibrary()) return makeError(ErrorCode::Internal, "SRTP kitaplığı başlatılamadı");
+  if (keySalt.size() != srtpKeyLength(profile) + srtpSaltLength(profile))
+    return makeError(ErrorCode::InvalidArgument, "SRTP anahtar uzunluğu yanlış");
+  srtp_policy_t policy = srtpPolicy(profile, keySalt, direction == Direction::Inbound);
   auto rtp = RtpCrypto::create(profile, keySalt);
   if (!rtp) return rtp.error();
   srtp_t s = nullptr;

@@ -9,6 +9,7 @@
 
 #include "rtc/ByteOrder.h"
 #include "rtc/srtp/RtpCrypto.h"
+#include "rtc/srtp/SrtpPolicy.h"
 #include "rtc/srtp/SrtpSession.h"
 
 namespace rtc {
@@ -22,18 +23,7 @@ class Libsrtp {
     // libsrtp2 refuses a second srtp_init: let the session class make the one call.
     static const bool initialised = bool(SrtpSession::create(profile, keySalt, SrtpSession::Direction::Inbound));
     EXPECT_TRUE(initialised);
-    srtp_policy_t policy{};
-    if (profile == SrtpProfile::AeadAes128Gcm) {
-      srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtp);
-      srtp_crypto_policy_set_aes_gcm_128_16_auth(&policy.rtcp);
-    } else {
-      srtp_crypto_policy_set_rtp_default(&policy.rtp);
-      srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
-    }
-    policy.ssrc.type = inbound ? ssrc_any_inbound : ssrc_any_outbound;
-    policy.key = const_cast<std::uint8_t*>(keySalt.data());
-    policy.window_size = 1024;
-    policy.allow_repeat_tx = 1;
+    srtp_policy_t policy = srtpPolicy(profile, keySalt, inbound);
     EXPECT_EQ(srtp_create(&s_, &policy), srtp_err_status_ok);
   }
   ~Libsrtp() { srtp_dealloc(s_); }
