@@ -179,13 +179,16 @@ TEST_F(PeerConnectionTest, CloseIsFinalAndBreaksTheTracksPipe) {
   EXPECT_EQ(states, std::vector<PeerConnectionState>{PeerConnectionState::Closed});
 }
 
+// Records the states a transport reports, for tests that drive its clock directly.
+struct StateRecorder : TransportObserver {
+  std::vector<PeerConnectionState> states;
+  void onTransportState(PeerConnectionState s) override { states.push_back(s); }
+  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t) override { return nullptr; }
+};
+
 TEST_F(PeerConnectionTest, NoCheckWithinThirtySecondsOfTheAnswerFails) {
   // Drive the transport's clock directly instead of waiting.
-  struct Observer : TransportObserver {
-    std::vector<PeerConnectionState> states;
-    void onTransportState(PeerConnectionState s) override { states.push_back(s); }
-    std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t) override { return nullptr; }
-  } observer;
+  StateRecorder observer;
   testing::CountingSink sink;
   MediaTransport t(sink, *Certificate::generate(), observer);
   auto answer = parseAnswer(answerTo("a=mid:0\r\n"));
@@ -197,11 +200,7 @@ TEST_F(PeerConnectionTest, NoCheckWithinThirtySecondsOfTheAnswerFails) {
 }
 
 TEST_F(PeerConnectionTest, ConsentDecidesDisconnectedAndFailed) {
-  struct Observer : TransportObserver {
-    std::vector<PeerConnectionState> states;
-    void onTransportState(PeerConnectionState s) override { states.push_back(s); }
-    std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t) override { return nullptr; }
-  } observer;
+  StateRecorder observer;
   testing::CountingSink sink;
   MediaTransport t(sink, *Certificate::generate(), observer);
   const Endpoint peer{0x7F000001, 4000};
