@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Mesaj.h"
-#include "WsBaglanti.h"
+#include "http/WsBaglanti.h"
 #include "rtc/PeerConnection.h"
 
 namespace talvik {

@@ -3,7 +3,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <set>
 
-#include "Log.h"
+#include "gunluk/Log.h"
 #include "Server.h"
 
 namespace talvik {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Bicim.h"
-#include "Kimlik.h"
-#include "Log.h"
+#include "metin/Bicim.h"
+#include "metin/Kimlik.h"
+#include "gunluk/Log.h"
 #include "YoneticiMi.h"
 #include "platform/Platform.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Ayar.h"
+#include "ayar/Ayar.h"
 #include "Client.h"
-#include "HttpSunucu.h"
+#include "http/HttpSunucu.h"
 #include "Mesaj.h"
 #include "Room.h"
-#include "Soket.h"
+#include "http/Soket.h"
 #include "Sonuc.h"
 #include "ag/Ag.h"
 #include "rtc/Engine.h"

@@ -1,6 +1,6 @@
 // Entering and leaving rooms.
-#include "Log.h"
-#include "Metin.h"
+#include "gunluk/Log.h"
+#include "metin/Metin.h"
 #include "Server.h"
 
 namespace talvik {

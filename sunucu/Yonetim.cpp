@@ -1,10 +1,10 @@
 // The operations of administrator sessions and the view they are sent.
 #include <algorithm>
 
-#include "Bicim.h"
-#include "Log.h"
-#include "Metin.h"
-#include "OdaKimligi.h"
+#include "metin/Bicim.h"
+#include "gunluk/Log.h"
+#include "metin/Metin.h"
+#include "metin/OdaKimligi.h"
 #include "Server.h"
 #include "platform/Platform.h"
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "CalismaKlasoru.h"
-#include "Log.h"
-#include "Secenekler.h"
+#include "ayar/CalismaKlasoru.h"
+#include "gunluk/Log.h"
+#include "ayar/Secenekler.h"
 #include "Server.h"
 #include "ag/YerelIPler.h"
 #include "platform/Platform.h"

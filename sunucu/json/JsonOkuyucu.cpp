@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Bicim.h"
-#include "Utf8.h"
+#include "metin/Bicim.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 namespace {

@@ -1,6 +1,6 @@
 #include "json/JsonYazici.h"
 
-#include "Utf8.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Bicim.h"
-#include "Log.h"
+#include "metin/Bicim.h"
+#include "gunluk/Log.h"
 #include "platform/Platform.h"
 
 namespace talvik {

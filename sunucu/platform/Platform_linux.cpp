@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "DosyaYaz.h"
+#include "ayar/DosyaYaz.h"
 #include "platform/MasaustuGirdisi.h"
 #include "platform/Platform.h"
 

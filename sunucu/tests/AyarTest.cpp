@@ -1,4 +1,4 @@
-#include "Ayar.h"
+#include "ayar/Ayar.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "gunluk/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <regex>
 #include <set>
 
-#include "Kimlik.h"
-#include "Metin.h"
-#include "OdaKimligi.h"
+#include "metin/Kimlik.h"
+#include "metin/Metin.h"
+#include "metin/OdaKimligi.h"
 
 using namespace talvik;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Ayar.h"
+#include "ayar/Ayar.h"
 
 using namespace talvik;
 

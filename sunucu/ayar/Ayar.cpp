@@ -1,4 +1,4 @@
-#include "Ayar.h"
+#include "ayar/Ayar.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Bicim.h"
-#include "DosyaYaz.h"
-#include "Log.h"
+#include "metin/Bicim.h"
+#include "ayar/DosyaYaz.h"
+#include "gunluk/Log.h"
 #include "json/JsonOkuyucu.h"
 #include "json/JsonYazici.h"
 

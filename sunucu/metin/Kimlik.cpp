@@ -1,4 +1,4 @@
-#include "Kimlik.h"
+#include "metin/Kimlik.h"
 
 #include <sys/random.h>
 

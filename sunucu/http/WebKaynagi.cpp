@@ -1,4 +1,4 @@
-#include "WebKaynagi.h"
+#include "http/WebKaynagi.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "GomuluWeb.h"
+#include "http/GomuluWeb.h"
 
 namespace talvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "DosyaYaz.h"
+#include "ayar/DosyaYaz.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "Soket.h"
+#include "http/Soket.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Bicim.h"
+#include "metin/Bicim.h"
 
 namespace talvik {
 namespace {

@@ -1,9 +1,9 @@
-#include "OdaKimligi.h"
+#include "metin/OdaKimligi.h"
 
 #include <array>
 #include <utility>
 
-#include "Utf8.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "Secenekler.h"
+#include "ayar/Secenekler.h"
 
 #include <array>
 #include <optional>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Soket.h"
-#include "WebKaynagi.h"
-#include "WsBaglanti.h"
+#include "http/Soket.h"
+#include "http/WebKaynagi.h"
+#include "http/WsBaglanti.h"
 
 namespace talvik {
 

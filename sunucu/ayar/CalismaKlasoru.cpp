@@ -1,4 +1,4 @@
-#include "CalismaKlasoru.h"
+#include "ayar/CalismaKlasoru.h"
 
 #include <algorithm>
 #include <filesystem>

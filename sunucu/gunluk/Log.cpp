@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "gunluk/Log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "Bicim.h"
+#include "metin/Bicim.h"
 
 namespace talvik {
 namespace {

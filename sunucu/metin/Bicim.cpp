@@ -1,4 +1,4 @@
-#include "Bicim.h"
+#include "metin/Bicim.h"
 
 #include <cstdio>
 

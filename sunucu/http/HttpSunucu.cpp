@@ -1,6 +1,6 @@
 // The only translation unit with Beast in it: HTTP, the WebSocket upgrade and the WebSocket
 // connection itself.
-#include "HttpSunucu.h"
+#include "http/HttpSunucu.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -15,7 +15,7 @@
 #include <deque>
 #include <mutex>
 
-#include "Log.h"
+#include "gunluk/Log.h"
 
 namespace talvik {
 

@@ -1,6 +1,6 @@
-#include "Metin.h"
+#include "metin/Metin.h"
 
-#include "Utf8.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 namespace {

@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 
