@@ -12,8 +12,6 @@ namespace {
 constexpr int kHemenDeneme = 25;
 constexpr auto kGecikmeliDeneme = std::chrono::seconds(3);
 
-std::string izId(const std::string& oturumId) { return "a-" + oturumId; }
-
 }  // namespace
 
 Sonuc<std::shared_ptr<rtc::Engine>> Server::yeniAPI(const std::string& disIP) const {
@@ -61,7 +59,7 @@ void Server::baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr
 void Server::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
                    const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track) {
   if (track->kind() != "audio") return;
-  auto ileten = rtc::LocalStaticRtpTrack::create(track->codec(), izId(c->id), c->id);
+  auto ileten = rtc::LocalStaticRtpTrack::create(track->codec(), izKimligi(c->id), c->id);
   if (!ileten) return;
   const auto iz = *ileten;
   {
@@ -99,7 +97,7 @@ bool Server::trySignal(Room& room) {
       uye->pending = true;  // never a second offer while one is outstanding
       continue;
     }
-    const std::string kendi = izId(uye->id);
+    const std::string kendi = izKimligi(uye->id);
     bool degisti = !pc->hasLocalDescription();
     std::set<std::string> kalan;
     for (const auto& gonderen : pc->senders()) {

@@ -2,6 +2,8 @@
 
 namespace talvik {
 
+std::string izKimligi(const std::string& oturumId) { return "a-" + oturumId; }
+
 std::shared_ptr<Room> yeniOda(std::string id, std::string ad, std::string sifre) {
   auto oda = std::make_shared<Room>();
   oda->ID = std::move(id);

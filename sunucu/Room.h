@@ -16,9 +16,12 @@ struct Room {
   std::string Password;  // empty: open to everybody
   // Guarded by Server::mu:
   std::map<std::string, std::shared_ptr<Client>> peers;
-  // The audio forwarded in the room, "a-" + speaker's session id -> forwarding track.
+  // The audio forwarded in the room, izKimligi(speaker's session id) -> forwarding track.
   std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>> tracks;
 };
+
+// The identifier of a session's forwarding track: one per session in a room.
+std::string izKimligi(const std::string& oturumId);
 
 std::shared_ptr<Room> yeniOda(std::string id, std::string ad, std::string sifre);
 

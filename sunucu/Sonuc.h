@@ -1,16 +1,24 @@
 #pragma once
-// Errors as values: a result holds either a value or a Turkish error text.
+// Errors as values: a result holds either a value or an error with a kind and a Turkish text.
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace talvik {
 
-struct Hata {
-  std::string mesaj;
+// What a caller may decide on; the text is only ever shown or logged.
+enum class HataTuru {
+  Genel,
+  AdresAilesiYok,  // the system has no sockets of this address family (IPv6 switched off)
 };
 
-inline Hata hata(std::string mesaj) { return Hata{std::move(mesaj)}; }
+struct Hata {
+  std::string mesaj;
+  HataTuru tur = HataTuru::Genel;
+  std::string alan;  // where in a JSON document, as "a.b" (empty: the document itself)
+};
+
+inline Hata hata(std::string mesaj, HataTuru tur = HataTuru::Genel) { return Hata{std::move(mesaj), tur, {}}; }
 
 template <class T>
 class [[nodiscard]] Sonuc {

@@ -51,7 +51,7 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
     const auto oda = std::move(c->room);
     eski = std::move(c->pc);
     oda->peers.erase(c->id);
-    oda->tracks.erase("a-" + c->id);
+    oda->tracks.erase(izKimligi(c->id));
     c->room = nullptr;
     c->pc = nullptr;
     c->pending = false;

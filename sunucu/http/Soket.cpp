@@ -21,7 +21,7 @@ std::string sistemHatasi(const char* adim, int hataNo) {
 
 Sonuc<Soket> tcpAile(int aile, int port) {
   Soket s(::socket(aile, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (s.fd() < 0) return hata(sistemHatasi("socket", errno));
+  if (s.fd() < 0) return hata(sistemHatasi("socket", errno), errno == EAFNOSUPPORT ? HataTuru::AdresAilesiYok : HataTuru::Genel);
   const int bir = 1, sifir = 0;
   ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &bir, sizeof bir);
   int sonuc;
@@ -61,7 +61,7 @@ Soket::~Soket() {
 Sonuc<Soket> tcpDinle(int port) {
   if (port < 0 || port > 65535) return hata(bicimle("listen tcp :%d: invalid port", port));
   auto s = tcpAile(AF_INET6, port);
-  if (!s && s.hata().mesaj.rfind("socket:", 0) == 0) s = tcpAile(AF_INET, port);
+  if (!s && s.hata().tur == HataTuru::AdresAilesiYok) s = tcpAile(AF_INET, port);
   if (!s) return hata(bicimle("listen tcp :%d: %s", port, s.hata().mesaj.c_str()));
   return s;
 }

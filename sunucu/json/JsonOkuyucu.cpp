@@ -177,8 +177,14 @@ const char* turAdi(const JsonDeger& d) {
 Sonuc<JsonDeger> jsonIlkDeger(std::string_view metin) { return coz(metin, false); }
 Sonuc<JsonDeger> jsonTekDeger(std::string_view metin) { return coz(metin, true); }
 
+Hata altAlanda(std::string_view anahtar, Hata h) {
+  const char* ayrac = h.alan.empty() || h.alan.front() == '[' ? "" : ".";
+  h.alan = std::string(anahtar) + ayrac + h.alan;
+  return h;
+}
+
 Hata turHatasi(const char* beklenen, const JsonDeger& bulunan) {
-  return hata(bicimle(": %s bekleniyordu, %s bulundu", beklenen, turAdi(bulunan)));
+  return hata(bicimle("%s bekleniyordu, %s bulundu", beklenen, turAdi(bulunan)));
 }
 
 Sonuc<void> nesneOku(const JsonDeger& d, std::initializer_list<Alan> alanlar) {
@@ -189,7 +195,7 @@ Sonuc<void> nesneOku(const JsonDeger& d, std::initializer_list<Alan> alanlar) {
     const auto a = std::find_if(alanlar.begin(), alanlar.end(),
                                 [&](const Alan& x) { return harfDuyarsizEsit(x.anahtar, anahtar); });
     if (a == alanlar.end()) continue;
-    if (auto s = a->oku(oge.value()); !s) return hata("." + std::string(a->anahtar) + s.hata().mesaj);
+    if (auto s = a->oku(oge.value()); !s) return altAlanda(a->anahtar, s.hata());
   }
   return {};
 }
@@ -213,12 +219,12 @@ Sonuc<void> tamSayiOku(const JsonDeger& d, std::int64_t enAz, std::int64_t enCok
   if (!d.is_number_integer()) return turHatasi("tam sayı", d);
   if (d.is_number_unsigned()) {
     const auto u = d.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(enCok)) return hata(bicimle(": %llu sınırların dışında", static_cast<unsigned long long>(u)));
+    if (u > static_cast<std::uint64_t>(enCok)) return hata(bicimle("%llu sınırların dışında", static_cast<unsigned long long>(u)));
     hedef = static_cast<std::int64_t>(u);
     return {};
   }
   const auto v = d.get<std::int64_t>();
-  if (v < enAz || v > enCok) return hata(bicimle(": %lld sınırların dışında", static_cast<long long>(v)));
+  if (v < enAz || v > enCok) return hata(bicimle("%lld sınırların dışında", static_cast<long long>(v)));
   hedef = v;
   return {};
 }
@@ -232,20 +238,14 @@ Sonuc<void> degerOku(const JsonDeger& d, std::map<std::string, std::string>& hed
   if (!d.is_object()) return turHatasi("nesne", d);
   for (const auto& [anahtar, deger] : d.items()) {
     std::string v;
-    if (auto s = degerOku(deger, v); !s) return hata("." + anahtar + s.hata().mesaj);
+    if (auto s = degerOku(deger, v); !s) return altAlanda(anahtar, s.hata());
     hedef[anahtar] = std::move(v);
   }
   return {};
 }
 
 std::string alanHatasi(const Hata& h) {
-  const std::string& m = h.mesaj;
-  const std::size_t ayrac = m.find(": ");
-  if (ayrac == std::string::npos) return m;
-  std::string yol = m.substr(0, ayrac);
-  if (yol.starts_with(".")) yol.erase(0, 1);
-  const std::string neden = m.substr(ayrac + 2);
-  return yol.empty() ? neden : bicimle("\"%s\" alanında %s", yol.c_str(), neden.c_str());
+  return h.alan.empty() ? h.mesaj : bicimle("\"%s\" alanında %s", h.alan.c_str(), h.mesaj.c_str());
 }
 
 }  // namespace talvik

@@ -33,6 +33,9 @@ struct Alan {
 // Fills the fields from an object; null changes nothing; any other type is an error.
 Sonuc<void> nesneOku(const JsonDeger& d, std::initializer_list<Alan> alanlar);
 
+// The error of a value found under `anahtar` (a key, or "[i]" for an array element).
+Hata altAlanda(std::string_view anahtar, Hata h);
+
 // "metin bekleniyordu, sayı bulundu"
 Hata turHatasi(const char* beklenen, const JsonDeger& bulunan);
 
@@ -60,7 +63,7 @@ Sonuc<void> degerOku(const JsonDeger& d, std::vector<T>& hedef) {
   if (!d.is_array()) return turHatasi("dizi", d);
   std::vector<T> yeni(d.size());
   for (std::size_t i = 0; i < d.size(); ++i) {
-    if (auto s = degerOku(d[i], yeni[i]); !s) return hata("[" + std::to_string(i) + "]" + s.hata().mesaj);
+    if (auto s = degerOku(d[i], yeni[i]); !s) return altAlanda("[" + std::to_string(i) + "]", s.hata());
   }
   hedef = std::move(yeni);
   return {};
@@ -84,7 +87,7 @@ Alan alan(std::string_view anahtar, T& hedef) {
   return Alan{anahtar, [&hedef](const JsonDeger& d) { return degerOku(d, hedef); }};
 }
 
-// Turns the path inside an error ("odalar[2].ad: ...") into a readable message.
+// The error with its place in the document ("odalar[2].ad"), as a reader would say it.
 std::string alanHatasi(const Hata& h);
 
 }  // namespace talvik

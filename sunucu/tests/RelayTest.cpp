@@ -56,7 +56,7 @@ struct RelayDuzenegi : ::testing::Test {
   }
   std::shared_ptr<rtc::LocalStaticRtpTrack> odadaki() {
     std::lock_guard kilit(s.mu);
-    const auto k = oda->tracks.find("a-" + c->id);
+    const auto k = oda->tracks.find(izKimligi(c->id));
     return k == oda->tracks.end() ? nullptr : k->second;
   }
   // Ends the track and waits until its end has been handled (the callback queue is ordered).
