@@ -43,6 +43,7 @@ void yaz(JsonYazici& y, const yonetimView& v) {
   for (const auto& [oda, sifre] : v.Sifreler) y.anahtar(oda).metin(sifre);
   y.nesneBitir();
   y.anahtar("otomatik").mantiksal(v.Otomatik).anahtar("otomatikDestegi").mantiksal(v.OtomatikDestegi);
+  if (!v.Sertifika.empty()) y.anahtar("sertifika").metin(v.Sertifika);
   y.nesneBitir();
 }
 
@@ -77,7 +78,7 @@ Sonuc<void> degerOku(const JsonDeger& d, AgDurum& a) {
 Sonuc<void> degerOku(const JsonDeger& d, yonetimView& v) {
   return nesneOku(d, {alan("sunucuAdi", v.SunucuAdi), alan("maxOda", v.MaxOda), alan("odaSayisi", v.OdaSayisi),
                       alan("sifreler", v.Sifreler), alan("otomatik", v.Otomatik),
-                      alan("otomatikDestegi", v.OtomatikDestegi)});
+                      alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika)});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, msg& m) {

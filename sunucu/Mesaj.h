@@ -43,6 +43,7 @@ struct yonetimView {
   std::map<std::string, std::string> Sifreler;
   bool Otomatik = false;
   bool OtomatikDestegi = false;
+  std::string Sertifika;  // SHA-256 fingerprint of the HTTPS certificate
 };
 
 struct msg {

@@ -38,6 +38,7 @@ class Server {
   std::string ayarYolu;  // empty: saves write nothing
   std::vector<OdaAyar> kapaliOdalar;
   std::int64_t sira = 0;
+  std::string sertifikaParmakIzi;  // of the HTTPS certificate; set before serving, never changed
 
   // The life of one WebSocket session, from greeting to clean-up.
   boost::asio::awaitable<void> handleWS(std::shared_ptr<WsBaglanti> ws);

@@ -32,6 +32,7 @@ yonetimView Server::yonetimLocked() const {
   }
   v.Otomatik = otomatikBaslatmaAcik();
   v.OtomatikDestegi = true;
+  v.Sertifika = sertifikaParmakIzi;
   return v;
 }
 

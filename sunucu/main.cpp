@@ -13,6 +13,7 @@
 #include "ayar/Secenekler.h"
 #include "Server.h"
 #include "ag/YerelIPler.h"
+#include "http/SunucuSertifikasi.h"
 #include "platform/Platform.h"
 
 using namespace talvik;
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
   auto server = kurulum->server;
   server->ayarYolu = sec.ayar;
   if (sec.upnpKapali) server->ag->upnpKapa = true;
+  const auto sertifika = sunucuSertifikasi(sec.ayar);
+  if (sertifika) server->sertifikaParmakIzi = sertifika->sha256Fingerprint();
 
   logYaz("Bu bilgisayardan: http://localhost:%d", port);
   for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
   sinyalleriBekle(kume);
 
   boost::asio::io_context io;
-  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, [](const std::string& neden) {
+  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika,
+                   [](const std::string& neden) {
     olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
   });
   std::vector<std::thread> isciler;

@@ -1,8 +1,10 @@
 #pragma once
-// A self-signed ECDSA P-256 certificate for DTLS, and certificate fingerprints as SDP writes them.
+// A self-signed ECDSA P-256 certificate (for DTLS, and for TLS where a server keeps one), and
+// certificate fingerprints as SDP writes them.
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,7 +18,14 @@ namespace rtc {
 
 class Certificate {
  public:
-  static Result<std::shared_ptr<const Certificate>> generate();
+  // A new key and certificate, valid from a day ago until `validity` from now.
+  static Result<std::shared_ptr<const Certificate>> generate(
+      std::chrono::hours validity = std::chrono::hours(30 * 24));
+  // A certificate and its private key as PEM text; the key must be P-256 and belong to the certificate.
+  static Result<std::shared_ptr<const Certificate>> fromPem(std::string_view certificatePem, std::string_view keyPem);
+
+  std::string certificatePem() const;
+  std::string keyPem() const;
 
   X509* x509() const { return cert_.get(); }
   EVP_PKEY* key() const { return key_.get(); }

@@ -8,7 +8,12 @@
 
 namespace talvik {
 
-// Permissions 0644. The error text is the cause alone.
-Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik);
+enum class DosyaIzni {
+  Herkes,       // everyone may read, the owner writes
+  SadeceSahip,  // the owner alone reads and writes (keys)
+};
+
+// The error text is the cause alone.
+Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik, DosyaIzni izin = DosyaIzni::Herkes);
 
 }  // namespace talvik

@@ -1,5 +1,5 @@
 // The only translation unit with Beast in it: HTTP, the WebSocket upgrade and the WebSocket
-// connection itself.
+// connection itself, each over plain TCP or over TLS on the same port.
 #include "http/HttpSunucu.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -11,7 +11,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <mutex>
 
@@ -24,6 +26,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using TlsAkisi = beast::ssl_stream<beast::tcp_stream>;
 using namespace std::chrono_literals;
 
 namespace {
@@ -33,6 +36,8 @@ constexpr auto kYazmaSuresi = 5s;
 constexpr auto kPingAraligi = 25s;
 // A session that stops reading keeps at most this much queued; beyond it its writes fail.
 constexpr size_t kKuyrukSiniri = 4 * 1024 * 1024;
+// From the first byte of a TLS record to a finished handshake; a peer that stalls there is dropped.
+constexpr auto kElSikismaSuresi = 10s;
 
 std::string adresMetni(const tcp::endpoint& uc) {
   auto ip = uc.address();
@@ -45,10 +50,25 @@ std::string adresMetni(const tcp::endpoint& uc) {
 
 }  // namespace
 
-struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
-  websocket::stream<beast::tcp_stream> ws;
-  std::string uzakAdres;
-  std::optional<std::string> origin;
+// What a session sees of its connection; one implementation per transport.
+struct WsBaglanti::Ic {
+  Ic(std::string uzak, std::optional<std::string> org) : uzakAdres(std::move(uzak)), origin(std::move(org)) {}
+  virtual ~Ic() = default;
+  virtual void kimlikAta(const std::string& id) = 0;
+  virtual void gonder(std::string cerceve) = 0;
+  virtual asio::awaitable<Sonuc<std::string>> oku() = 0;
+  virtual void canliTutBaslat() = 0;
+  virtual void kapat() = 0;
+
+  const std::string uzakAdres;
+  const std::optional<std::string> origin;
+};
+
+namespace {
+
+template <class Akis>
+struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis>> {
+  websocket::stream<Akis> ws;
   beast::flat_buffer okumaTamponu;
   asio::steady_timer yazmaSaati;
   asio::steady_timer pingSaati;
@@ -64,10 +84,9 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
   bool yaziyor = false;
   std::optional<std::string> kaputHata;
 
-  Ic(tcp::socket soket, std::string uzak, std::optional<std::string> org)
-      : ws(std::move(soket)),
-        uzakAdres(std::move(uzak)),
-        origin(std::move(org)),
+  WsAkisi(Akis akis, std::string uzak, std::optional<std::string> org)
+      : Ic(std::move(uzak), std::move(org)),
+        ws(std::move(akis)),
         yazmaSaati(ws.get_executor()),
         pingSaati(ws.get_executor()) {}
 
@@ -75,7 +94,12 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
     for (size_t i = 0; i < kac; ++i) logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
   }
 
-  void gonder(std::string cerceve) {
+  void kimlikAta(const std::string& id) override {
+    std::lock_guard kilit(wmu);
+    kimlik = id;
+  }
+
+  void gonder(std::string cerceve) override {
     std::unique_lock kilit(wmu);
     if (kaputHata) {
       const std::string id = kimlik, neden = *kaputHata;
@@ -96,7 +120,7 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
     if (yaziyor) return;
     yaziyor = true;
     kilit.unlock();
-    asio::post(ws.get_executor(), [self = shared_from_this()] { self->siradakiniYaz(); });
+    asio::post(ws.get_executor(), [self = this->shared_from_this()] { self->siradakiniYaz(); });
   }
 
   // Runs on the connection's strand; one write at a time.
@@ -115,7 +139,7 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
     const std::uint64_t no = ++yazimNo;
     zamanAsimi = false;
     yazmaSaati.expires_after(kYazmaSuresi);
-    yazmaSaati.async_wait([self = shared_from_this(), no](beast::error_code ec) {
+    yazmaSaati.async_wait([self = this->shared_from_this(), no](beast::error_code ec) {
       if (ec || self->yazimNo != no) return;
       // Only the sending direction stops: the session keeps reading until its peer goes.
       self->zamanAsimi = true;
@@ -123,7 +147,7 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
       beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_send, yoksay);
     });
     ws.text(true);
-    ws.async_write(asio::buffer(*cerceve), [self = shared_from_this()](beast::error_code ec, size_t) {
+    ws.async_write(asio::buffer(*cerceve), [self = this->shared_from_this()](beast::error_code ec, size_t) {
       self->yazimNo++;
       self->yazmaSaati.cancel();
       self->yazildi(ec);
@@ -151,7 +175,7 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
 
   void pingZamanla() {
     pingSaati.expires_after(kPingAraligi);
-    pingSaati.async_wait([self = shared_from_this()](beast::error_code ec) {
+    pingSaati.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (ec || self->kapandi) return;
       if (!self->pingBekliyor) {
         self->pingBekliyor = true;
@@ -161,7 +185,24 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
     });
   }
 
-  void kapat() {
+  asio::awaitable<Sonuc<std::string>> oku() override {
+    auto self = this->shared_from_this();
+    okumaTamponu.clear();
+    beast::error_code ec;
+    co_await ws.async_read(okumaTamponu, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return hata(ec.message());
+    co_return beast::buffers_to_string(okumaTamponu.data());
+  }
+
+  void canliTutBaslat() override {
+    asio::dispatch(ws.get_executor(), [self = this->shared_from_this()] { self->pingZamanla(); });
+  }
+
+  void kapat() override {
+    asio::dispatch(ws.get_executor(), [self = this->shared_from_this()] { self->baglantiyiKapat(); });
+  }
+
+  void baglantiyiKapat() {
     kapandi = true;
     pingSaati.cancel();
     beast::error_code yoksay;
@@ -169,34 +210,17 @@ struct WsBaglanti::Ic : std::enable_shared_from_this<WsBaglanti::Ic> {
   }
 };
 
+}  // namespace
+
 WsBaglanti::WsBaglanti(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
 
 const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
 const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
-
-void WsBaglanti::kimlikAta(const std::string& id) {
-  std::lock_guard kilit(ic_->wmu);
-  ic_->kimlik = id;
-}
-
+void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
 void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
-
-asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() {
-  auto ic = ic_;
-  ic->okumaTamponu.clear();
-  beast::error_code ec;
-  co_await ic->ws.async_read(ic->okumaTamponu, asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return hata(ec.message());
-  co_return beast::buffers_to_string(ic->okumaTamponu.data());
-}
-
-void WsBaglanti::canliTutBaslat() {
-  asio::dispatch(ic_->ws.get_executor(), [ic = ic_] { ic->pingZamanla(); });
-}
-
-void WsBaglanti::kapat() {
-  asio::dispatch(ic_->ws.get_executor(), [ic = ic_] { ic->kapat(); });
-}
+asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() { return ic_->oku(); }
+void WsBaglanti::canliTutBaslat() { ic_->canliTutBaslat(); }
+void WsBaglanti::kapat() { ic_->kapat(); }
 
 namespace {
 
@@ -234,16 +258,16 @@ http::response<http::string_body> kotuIstek(const Istek& istek) {
   return cevap;
 }
 
-asio::awaitable<void> wsOturumu(beast::tcp_stream akis, Istek istek,
-                                std::shared_ptr<const Yonlendirici> yonlendirici) {
+template <class Akis>
+asio::awaitable<void> wsOturumu(Akis akis, Istek istek, std::shared_ptr<const Yonlendirici> yonlendirici) {
   beast::error_code ec;
-  const std::string uzak = adresMetni(akis.socket().remote_endpoint(ec));
+  const std::string uzak = adresMetni(beast::get_lowest_layer(akis).socket().remote_endpoint(ec));
   if (ec) co_return;
   std::optional<std::string> origin;
   if (auto o = istek.find(http::field::origin); o != istek.end()) {
     origin = std::string(o->value().data(), o->value().size());
   }
-  auto ic = std::make_shared<WsBaglanti::Ic>(akis.release_socket(), uzak, std::move(origin));
+  auto ic = std::make_shared<WsAkisi<Akis>>(std::move(akis), uzak, std::move(origin));
   ic->ws.read_message_max(kMesajSiniri);
   ic->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& r) {
     r.set(http::field::server, "talvik");
@@ -253,9 +277,9 @@ asio::awaitable<void> wsOturumu(beast::tcp_stream akis, Istek istek,
   co_await yonlendirici->ws(std::make_shared<WsBaglanti>(ic));
 }
 
-asio::awaitable<void> httpOturumu(tcp::socket soket, std::shared_ptr<const Yonlendirici> yonlendirici) {
-  beast::tcp_stream akis(std::move(soket));
-  beast::flat_buffer tampon;
+template <class Akis>
+asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
+                                  std::shared_ptr<const Yonlendirici> yonlendirici) {
   for (;;) {
     http::request_parser<http::string_body> ayristirici;
     beast::error_code ec;
@@ -274,7 +298,50 @@ asio::awaitable<void> httpOturumu(tcp::socket soket, std::shared_ptr<const Yonle
     if (ec || !devam) break;
   }
   beast::error_code yoksay;
-  akis.socket().shutdown(tcp::socket::shutdown_send, yoksay);
+  beast::get_lowest_layer(akis).socket().shutdown(tcp::socket::shutdown_send, yoksay);
+}
+
+// A connection whose first bytes start a TLS handshake is served over TLS, any other as it is.
+asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::ssl::context> tls,
+                                      std::shared_ptr<const Yonlendirici> yonlendirici) {
+  beast::tcp_stream akis(std::move(soket));
+  beast::error_code ec;
+  // Waiting for the first byte has no deadline, as plain HTTP has none.
+  co_await akis.socket().async_wait(tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  beast::flat_buffer tampon;
+  akis.expires_after(kElSikismaSuresi);
+  const bool tlsMi = co_await beast::async_detect_ssl(akis, tampon, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  if (!tlsMi) {
+    akis.expires_never();
+    co_await httpOturumu(std::move(akis), std::move(tampon), std::move(yonlendirici));
+    co_return;
+  }
+  if (!tls) co_return;
+  TlsAkisi tlsAkisi(std::move(akis), *tls);
+  const size_t kullanilan = co_await tlsAkisi.async_handshake(
+      asio::ssl::stream_base::server, tampon.data(), asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  tampon.consume(kullanilan);
+  beast::get_lowest_layer(tlsAkisi).expires_never();
+  co_await httpOturumu(std::move(tlsAkisi), std::move(tampon), std::move(yonlendirici));
+}
+
+// TLS 1.2 and 1.3 only, with the server's own certificate; nullptr when the certificate is unusable.
+std::shared_ptr<asio::ssl::context> tlsBaglami(const rtc::Certificate* sertifika) {
+  if (sertifika == nullptr) return nullptr;
+  auto baglam = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+  SSL_CTX* ctx = baglam->native_handle();
+  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
+      SSL_CTX_use_certificate(ctx, sertifika->x509()) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, sertifika->key()) != 1) {
+    logYaz("HTTPS kapalı: TLS ayarlanamadı");
+    return nullptr;
+  }
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  return baglam;
 }
 
 bool gecici(const beast::error_code& ec) {
@@ -283,7 +350,8 @@ bool gecici(const beast::error_code& ec) {
          ec.value() == ENFILE;
 }
 
-asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
+asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio::ssl::context> tls,
+                                   std::shared_ptr<const Yonlendirici> yonlendirici,
                                    std::function<void(const std::string&)> durdu) {
   auto bekleme = 5ms;
   for (;;) {
@@ -304,13 +372,14 @@ asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<cons
     bekleme = 5ms;
     soket.set_option(tcp::no_delay(true), ec);
     auto yurutucu = soket.get_executor();
-    asio::co_spawn(yurutucu, httpOturumu(std::move(soket), yonlendirici), asio::detached);
+    asio::co_spawn(yurutucu, baglantiOturumu(std::move(soket), tls, yonlendirici), asio::detached);
   }
 }
 
 }  // namespace
 
 void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
+                      std::shared_ptr<const rtc::Certificate> sertifika,
                       std::function<void(const std::string&)> durdu) {
   beast::error_code ec;
   tcp::acceptor kabul(io);
@@ -323,7 +392,8 @@ void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<con
     durdu(ec.message());
     return;
   }
-  asio::co_spawn(io, kabulDongusu(std::move(kabul), std::move(yonlendirici), std::move(durdu)), asio::detached);
+  asio::co_spawn(io, kabulDongusu(std::move(kabul), tlsBaglami(sertifika.get()), std::move(yonlendirici), std::move(durdu)),
+                 asio::detached);
 }
 
 }  // namespace talvik

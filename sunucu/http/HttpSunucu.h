@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP service of the one TCP port: "/ws" upgrades to a WebSocket session, every other path
-// is a web client file.
+// is a web client file. The same routes answer over plain TCP and over TLS.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <functional>
@@ -10,6 +10,7 @@
 #include "http/Soket.h"
 #include "http/WebKaynagi.h"
 #include "http/WsBaglanti.h"
+#include "rtc/dtls/Certificate.h"
 
 namespace talvik {
 
@@ -18,9 +19,11 @@ struct Yonlendirici {
   WebKaynagi web;
 };
 
-// Serves the listening socket on io. Serving ends only with an error, which `durdu` receives.
+// Serves the listening socket on io, TLS connections with `sertifika` (none: TLS connections are
+// closed). Serving ends only with an error, which `durdu` receives.
 void httpSunucuBaslat(boost::asio::io_context& io, Soket dinleyici,
                       std::shared_ptr<const Yonlendirici> yonlendirici,
+                      std::shared_ptr<const rtc::Certificate> sertifika,
                       std::function<void(const std::string&)> durdu);
 
 }  // namespace talvik

@@ -39,6 +39,14 @@ TEST(YoneticiMi, Tablo) {
       {"127.0.0.1:5000", "http://localhost:", true},
       {"127.0.0.1:5000", "http://u:p@localhost:7400/yol?x=1#y", true},
       {"127.0.0.1:5000", "//localhost", true},
+      // The same page over HTTPS counts as over HTTP.
+      {"127.0.0.1:5000", "https://localhost:7400", true},
+      {"127.0.0.1:5000", "https://127.0.0.1:7400", true},
+      {"[::1]:5000", "https://[::1]:7400", true},
+      {"[::ffff:127.0.0.1]:5000", "https://localhost:7400", true},
+      {"192.168.1.5:5000", "https://localhost:7400", false},
+      {"192.168.1.5:5000", "https://127.0.0.1:7400", false},
+      {"127.0.0.1:5000", "https://192.168.1.5:7400", false},
       // Other sites and look-alikes.
       {"127.0.0.1:5000", "https://example.com", false},
       {"127.0.0.1:5000", "http://localhost.example.com", false},

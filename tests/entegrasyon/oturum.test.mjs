@@ -17,7 +17,9 @@ test('an administrator session is greeted with hello, yonetim, state', async () 
   assert.equal(hello.server, 'Talvik Sunucusu');
   assert.equal(hello.yonetici, true);
   assert.deepEqual(hello.ag, { port: s.port, lan: null, public: '', upnp: 'bekliyor', detay: 'Ağ kontrol ediliyor…', cgnat: false, elleAdr: false });
-  assert.deepEqual(yonetim.yonetim, { sunucuAdi: 'Talvik Sunucusu', maxOda: 10, odaSayisi: 1, sifreler: {}, otomatik: false, otomatikDestegi: true });
+  const { sertifika, ...gorunum } = yonetim.yonetim;
+  assert.deepEqual(gorunum, { sunucuAdi: 'Talvik Sunucusu', maxOda: 10, odaSayisi: 1, sifreler: {}, otomatik: false, otomatikDestegi: true });
+  assert.match(sertifika, /^([0-9A-F]{2}:){31}[0-9A-F]{2}$/);
   assert.equal(c.ham[2], '{"type":"state","rooms":[{"id":"genel","name":"Genel Sohbet","locked":false,"peers":[]}]}\n');
   await c.kapat();
 });

@@ -100,9 +100,10 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
 }
 
 // A WebSocket client that queues what it receives, so tests can await messages in order.
-export async function baglan(port, { origin, adres = '127.0.0.1' } = {}) {
+// `tls`: over wss://, taking the server's self-signed certificate as a person clicking through would.
+export async function baglan(port, { origin, adres = '127.0.0.1', tls = false } = {}) {
   const headers = origin ? { Origin: origin } : {};
-  const ws = new WebSocket(`ws://${adres}:${port}/ws`, { headers, maxPayload: 0 });
+  const ws = new WebSocket(`${tls ? 'wss' : 'ws'}://${adres}:${port}/ws`, { headers, maxPayload: 0, rejectUnauthorized: false });
   const kuyruk = [];
   const bekleyenler = [];
   const ham = [];
