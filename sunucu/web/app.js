@@ -108,6 +108,31 @@ function inviteLink(roomId, password, adres = davetAdresi(false)) {
   return link;
 }
 
+// The browser invite opens the server's own page over HTTPS; room and password go after "#", so
+// they never reach a server log or a proxy.
+function tarayiciDaveti(roomId, password, adres = davetAdresi(false)) {
+  let link = "https://" + adres + "/#" + encodeURIComponent(roomId);
+  if (password) link += "?sifre=" + encodeURIComponent(password);
+  return link;
+}
+
+// "#oda?sifre=…" -> { room, password }; null without a room or with a broken percent escape.
+function davetParcasiOku(parca) {
+  const s = String(parca ?? "").replace(/^#/, "");
+  const soru = s.indexOf("?");
+  let room;
+  try {
+    room = decodeURIComponent(soru < 0 ? s : s.slice(0, soru));
+  } catch {
+    return null;
+  }
+  if (!room) return null;
+  const password = new URLSearchParams(soru < 0 ? "" : s.slice(soru + 1)).get("sifre") ?? "";
+  return { room, password };
+}
+
+const SERTIFIKA_NOTU = "Arkadaşınız bir kez sertifika uyarısı görecek; «Gelişmiş» → «Devam et» diyebilir.";
+
 // Slider position 0..100 -> gate threshold, on the same log scale as the meter.
 function sliderToTh(v) {
   return Math.pow(10, LOG_MIN + (LOG_SPAN * v) / 100);
@@ -134,10 +159,11 @@ function toast(text, iyi) {
   toastZamani = setTimeout(() => (t.hidden = true), TOAST_MS);
 }
 
-async function kopyala(link, aciklama) {
+// `not`: a sentence for the toast after the link.
+async function kopyala(link, aciklama, not = "") {
   try {
     await navigator.clipboard.writeText(link);
-    toast(aciklama + " kopyalandı: " + link, true);
+    toast(aciklama + " kopyalandı: " + link + (not ? " " + not : ""), true);
   } catch {
     prompt(aciklama + ":", link);
   }
@@ -394,11 +420,27 @@ function setMuted(m) {
   applyGate();
 }
 
-function davetKopyala() {
+function odaninDavetSifresi() {
   const oda = mevcutOda();
   const kilitli = oda ? oda.locked : !!S.lastPassword;
-  const sifre = kilitli ? S.sifreler[S.roomId] || S.lastPassword : "";
-  kopyala(inviteLink(S.roomId, sifre), "Davet linki");
+  return kilitli ? S.sifreler[S.roomId] || S.lastPassword : "";
+}
+
+function davetKopyala() {
+  kopyala(inviteLink(S.roomId, odaninDavetSifresi()), "Davet linki");
+}
+
+function tarayiciDavetiKopyala() {
+  kopyala(tarayiciDaveti(S.roomId, odaninDavetSifresi()), "Tarayıcı daveti", SERTIFIKA_NOTU);
+}
+
+// A browser invite names the room after "#"; it is taken once and removed from the address bar.
+function sayfaDavetiniAl() {
+  if (!location.hash) return;
+  const davet = davetParcasiOku(location.hash);
+  if (davet) S.invite = davet;
+  else toast("Davet linki okunamadı.");
+  history.replaceState(null, "", location.pathname + location.search);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -716,6 +758,14 @@ function olaylariBagla() {
   });
   $("#leave").addEventListener("click", leaveRoom);
   $("#invite").addEventListener("click", davetKopyala);
+  $("#tarayiciDavet").addEventListener("click", tarayiciDavetiKopyala);
+  // Another invite opened in the same tab changes only the fragment: no new page load.
+  if (!IS_APP) {
+    window.addEventListener("hashchange", () => {
+      sayfaDavetiniAl();
+      render();
+    });
+  }
   $("#mute").addEventListener("click", () => {
     setMuted(!S.muted);
     if (S.roomId) send({ type: "mute", muted: S.muted });
@@ -741,6 +791,7 @@ async function baslat() {
   olaylariBagla();
   setInterval(konusanlariIsaretle, 100);
   if (!IS_APP) {
+    sayfaDavetiniAl();
     connect();
     render();
     return;

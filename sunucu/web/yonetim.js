@@ -59,6 +59,10 @@ function renderYonetim() {
   degeriKoy($("#yAd"), v.sunucuAdi || "");
   $("#yOtomatikWrap").hidden = !v.otomatikDestegi;
   $("#yOtomatik").checked = !!v.otomatik;
+  const sertifika = kart.querySelector(".y-sertifika");
+  sertifika.hidden = !v.sertifika;
+  sertifika.querySelector("b").textContent = parmakIziKisa(v.sertifika);
+  sertifika.title = "HTTPS sertifikasının SHA-256 parmak izi: " + (v.sertifika || "");
 
   const maxOda = v.maxOda || 0;
   const dolu = S.rooms.length >= maxOda;
@@ -69,11 +73,18 @@ function renderYonetim() {
   satirlariCiz(internetDavetiOlur);
 }
 
+// The first and last four groups: enough to read to a friend who checks the warning page.
+function parmakIziKisa(parmakIzi) {
+  const parcalar = String(parmakIzi || "").split(":");
+  if (parcalar.length <= 8) return parcalar.join(":");
+  return parcalar.slice(0, 4).join(":") + " … " + parcalar.slice(-4).join(":");
+}
+
 function yonetimKur(kart) {
   kart.innerHTML = `
     <div class="hc-head"><span id="yNokta" class="dot"></span><b>Sunucu yönetimi</b><span class="y-durum"></span></div>
     <p class="y-detay"></p>
-    <div class="hc-adres"><span>İnternet: <b class="y-public"></b></span><span>Ev ağı: <b class="y-lan"></b></span></div>
+    <div class="hc-adres"><span>İnternet: <b class="y-public"></b></span><span>Ev ağı: <b class="y-lan"></b></span><span class="y-sertifika">Sertifika: <b></b></span></div>
     <div class="hc-blok">
       <div class="hc-baslik">Sunucu adı</div>
       <div class="hc-line"><input id="yAd" maxlength="40" placeholder="Sunucu adı" aria-label="Sunucu adı"><button id="yAdKaydet" type="button">Kaydet</button></div>
@@ -120,7 +131,7 @@ function satirYap(id) {
   satir.dataset.oda = id;
   satir.innerHTML = `
     <div class="hc-line hc-duzen"><input class="y-ad" maxlength="30" placeholder="Oda adı" aria-label="Oda adı"><input class="y-sifre" type="text" maxlength="32" placeholder="Şifresiz" aria-label="Oda şifresi" autocomplete="off"><button type="button" data-is="kaydet">Kaydet</button><button type="button" data-is="sil" class="danger" title="Odayı sil">Sil</button></div>
-    <div class="hc-line hc-alt"><div class="y-kisiler"></div><button type="button" data-kopya="internet" class="y-internet">🔗 İnternet daveti</button><button type="button" data-kopya="ev">🏠 Ev ağı daveti</button></div>`;
+    <div class="hc-line hc-alt"><div class="y-kisiler"></div><button type="button" data-kopya="internet" class="y-internet">🔗 İnternet daveti</button><button type="button" data-kopya="ev">🏠 Ev ağı daveti</button><button type="button" data-kopya="tarayici">🌐 Tarayıcı daveti</button></div>`;
   return satir;
 }
 
@@ -189,6 +200,8 @@ function tiklandi(e) {
     odaSil(odaId);
   } else if (dugme.classList.contains("chip-x")) {
     if (confirm(dugme.dataset.ad + " odadan çıkarılsın mı?")) yonet("cikar", { id: dugme.dataset.id });
+  } else if (dugme.dataset.kopya === "tarayici") {
+    kopyala(tarayiciDaveti(odaId, S.sifreler[odaId] || ""), "Tarayıcı daveti", SERTIFIKA_NOTU);
   } else if (dugme.dataset.kopya) {
     const ev = dugme.dataset.kopya === "ev";
     kopyala(inviteLink(odaId, S.sifreler[odaId] || "", davetAdresi(ev)), ev ? "Ev ağı daveti" : "İnternet daveti");

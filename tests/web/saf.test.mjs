@@ -83,6 +83,44 @@ test("inviteLink builds the link that parseAddr reads back", () => {
   }
 });
 
+test("the browser invite carries room and password after # and reads back whole", () => {
+  const run = sayfa();
+  run("S").server = "localhost:7400";
+  run("S").ag = { public: "", cgnat: false, lan: ["192.168.1.20:7400"] };
+  const tarayiciDaveti = run("tarayiciDaveti");
+  const davetParcasiOku = run("davetParcasiOku");
+  // The same address as the other invites: here the home network, since the page is on loopback.
+  assert.equal(tarayiciDaveti("genel", ""), "https://192.168.1.20:7400/#genel");
+  assert.equal(tarayiciDaveti("genel", "gizli", "85.1.2.3:7400"), "https://85.1.2.3:7400/#genel?sifre=gizli");
+  assert.equal(tarayiciDaveti("a b", "x&y#z", "[::1]:7400"), "https://[::1]:7400/#a%20b?sifre=x%26y%23z");
+  const tablo = [
+    ["genel", ""],
+    ["oda", "iki kelime"],
+    ["oda", "a&sifre=b"],
+    ["y#z?", "#baş#"],
+    ["takım ğüşiöç/İ", "Şifre+ığ %20"],
+    ["oda", "?="],
+  ];
+  for (const [oda, sifre] of tablo) {
+    const link = tarayiciDaveti(oda, sifre, "10.0.0.1:7400");
+    assert.ok(link.startsWith("https://10.0.0.1:7400/#"), link);
+    const parca = link.slice(link.indexOf("#"));
+    assert.equal(parca.indexOf("#", 1), -1, link); // one fragment, so nothing of it is cut off
+    assert.deepEqual(duz(davetParcasiOku(parca)), { room: oda, password: sifre }, link);
+  }
+  // What a person may type or a browser may hand over.
+  const okunan = [
+    ["#genel", { room: "genel", password: "" }],
+    ["genel?sifre=a+b", { room: "genel", password: "a b" }],
+    ["#oda?x=1&sifre=%C3%A7ay", { room: "oda", password: "çay" }],
+    ["#oda?sifre=a?b", { room: "oda", password: "a?b" }],
+  ];
+  for (const [girdi, beklenen] of okunan) assert.deepEqual(duz(davetParcasiOku(girdi)), beklenen, girdi);
+  for (const girdi of ["", "#", "#?sifre=x", "#%zz", "#oda%E0%A4%A?sifre=1", null]) {
+    assert.equal(davetParcasiOku(girdi), null, String(girdi));
+  }
+});
+
 test("esc escapes the five HTML characters", () => {
   const esc = sayfa()("esc");
   const tablo = [

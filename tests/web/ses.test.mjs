@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createNamespace, launchChromium } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
+import { sekme, toastBekle, ekranGoruntusu, bekleKadar, sesi, kart, duyuyor } from "./tarayici.mjs";
 
 const ODALAR = [
   { id: "genel", ad: "Genel Sohbet", sifre: "" },
@@ -52,38 +52,6 @@ async function gir(page, ad, oda = "genel") {
   await page.click(`#rooms [data-room="${oda}"]`);
   await page.waitForSelector("#room:not([hidden])");
   return page.evaluate(() => S.myId);
-}
-
-// Polls `olc` until `kosul` holds for its value; a bounded wait.
-async function bekleKadar(olc, kosul, ne, ms = 20000) {
-  const son = Date.now() + ms;
-  let deger;
-  while (Date.now() < son) {
-    deger = await olc();
-    if (kosul(deger)) return deger;
-    await bekle(100);
-  }
-  throw new Error(`timed out: ${ne} (last: ${JSON.stringify(deger)})`);
-}
-
-// What the page receives from one person, from its own peer connection's statistics.
-function sesi(page, kimden) {
-  return page.evaluate(async (id) => {
-    const iz = S.remotes.get(id)?.stream.getAudioTracks()[0];
-    if (!iz || !S.pc) return null;
-    for (const x of (await S.pc.getStats()).values()) {
-      if (x.type === "inbound-rtp" && x.trackIdentifier === iz.id) return { paket: x.packetsReceived, seviye: x.audioLevel ?? 0 };
-    }
-    return null;
-  }, kimden);
-}
-
-const kart = (id) => `#people [data-id="${id}"]`;
-
-async function duyuyor(dinleyen, konusan, ne) {
-  const ilk = await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > 25, `${ne}: packets`);
-  await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`);
-  await dinleyen.waitForSelector(`${kart(konusan)}.speaking`);
 }
 
 // The voice falls silent and stays so for longer than the fake microphone's pauses between

@@ -4,6 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
+const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
+
 export const CIKTI = process.env.TALVIK_CIKTI || new URL("../../build/test-ciktisi/", import.meta.url).pathname;
 const BEKLEME_MS = 10000;
 
@@ -66,4 +68,36 @@ export async function ekranGoruntusu(page, ad) {
     await page.screenshot({ path: join(CIKTI, `${ad}-${w}x${h}.png`) });
   }
   await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+// Polls `olc` until `kosul` holds for its value; a bounded wait.
+export async function bekleKadar(olc, kosul, ne, ms = 20000) {
+  const son = Date.now() + ms;
+  let deger;
+  while (Date.now() < son) {
+    deger = await olc();
+    if (kosul(deger)) return deger;
+    await bekle(100);
+  }
+  throw new Error(`timed out: ${ne} (last: ${JSON.stringify(deger)})`);
+}
+
+// What the page receives from one person, from its own peer connection's statistics.
+export function sesi(page, kimden) {
+  return page.evaluate(async (id) => {
+    const iz = S.remotes.get(id)?.stream.getAudioTracks()[0];
+    if (!iz || !S.pc) return null;
+    for (const x of (await S.pc.getStats()).values()) {
+      if (x.type === "inbound-rtp" && x.trackIdentifier === iz.id) return { paket: x.packetsReceived, seviye: x.audioLevel ?? 0 };
+    }
+    return null;
+  }, kimden);
+}
+
+export const kart = (id) => `#people [data-id="${id}"]`;
+
+export async function duyuyor(dinleyen, konusan, ne) {
+  const ilk = await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > 25, `${ne}: packets`);
+  await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`);
+  await dinleyen.waitForSelector(`${kart(konusan)}.speaking`);
 }

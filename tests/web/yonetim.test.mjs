@@ -210,6 +210,11 @@ test("own chip, room limit, invite links and screenshots", async () => {
   }
   await admin.click(`${satir("oda-3")} [data-kopya="ev"]`);
   assert.equal(await admin.evaluate(() => navigator.clipboard.readText()), "talvik://192.168.1.20:7400/oda-3");
+  // The browser invite: the page itself over HTTPS, with a word about the certificate warning.
+  await admin.click(`${satir("oda-2")} [data-kopya="tarayici"]`);
+  const tarayiciLinki = "https://85.105.1.2:7400/#oda-2?sifre=g%20%C4%B0zli%26%3F";
+  await toastBekle(admin, `Tarayıcı daveti kopyalandı: ${tarayiciLinki} Arkadaşınız bir kez sertifika uyarısı görecek; «Gelişmiş» → «Devam et» diyebilir.`, true);
+  assert.equal(await admin.evaluate(() => navigator.clipboard.readText()), tarayiciLinki);
 
   await ekranGoruntusu(admin, "yonetim");
 
