@@ -82,6 +82,11 @@ function parseAddr(text) {
   if (!host || /\s/.test(host)) return null;
   // A bracketed IPv6 host without a port gets the default port like any other host.
   if (!/:\d+$/.test(host)) host += ":" + VARSAYILAN_PORT;
+  // A browser invite pasted here: the room and password are after "#".
+  if (kalan.startsWith("#")) {
+    const davet = davetParcasiOku(kalan);
+    return davet && { host, ...davet };
+  }
   let room;
   try {
     room = decodeURIComponent(odaKismi.replace(/\/+$/, ""));

@@ -32,11 +32,13 @@ test("parseAddr", () => {
     // a bracketed IPv6 host without a port gets the default port too
     ["talvik://[::1]/oda", { host: "[::1]:7400", room: "oda", password: "" }],
     ["[fe80::1]:7402", { host: "[fe80::1]:7402", room: null, password: "" }],
+    // a browser invite pasted into the address field
+    ["https://10.0.0.2:7400/#oda%20a?sifre=x%26y%23z", { host: "10.0.0.2:7400", room: "oda a", password: "x&y#z" }],
   ];
   for (const [girdi, beklenen] of tablo) assert.deepEqual(duz(parseAddr(girdi)), beklenen, girdi);
 
   // Nothing usable: empty, white space in the host, no host, a broken percent escape.
-  for (const girdi of ["", "   ", null, undefined, "85.1.2.3 :7400", "talvik://", "talvik:///oda", "h/oda%zz", "h/%E0%A4%A"]) {
+  for (const girdi of ["", "   ", null, undefined, "85.1.2.3 :7400", "talvik://", "talvik:///oda", "h/oda%zz", "h/%E0%A4%A", "https://h:1/#%zz"]) {
     assert.equal(parseAddr(girdi), null, String(girdi));
   }
 });
