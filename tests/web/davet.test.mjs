@@ -96,7 +96,11 @@ const NOT = "Arkadaşınız bir kez sertifika uyarısı görecek; «Gelişmiş»
 test("the admin card shows the fingerprint of the certificate the server logged", async () => {
   const yonetici = hataTopla(await evSahibiKrom.baglam.newPage());
   await yonetici.goto(`http://localhost:${PORT}/`);
-  await yonetici.waitForSelector("#hostCard:not([hidden]) .y-sertifika:not([hidden])");
+  await yonetici.waitForSelector("#hostCard:not([hidden]) .y-sertifika:not([hidden])").catch(async (e) => {
+    // What the page knew, for the failure report.
+    console.log(yonetici.url(), JSON.stringify(await yonetici.evaluate(() => ({ y: S.yonetici, ag: S.ag, v: S.yonetim, ws: S.ws && S.ws.readyState, h: document.querySelector("#hostCard").hidden }))), yonetici.hatalar);
+    throw e;
+  });
   const logdaki = s.log().match(/HTTPS sertifikası SHA-256: ([0-9A-F:]+)/)[1].split(":");
   assert.equal(await yonetici.textContent("#hostCard .y-sertifika b"), `${logdaki.slice(0, 4).join(":")} … ${logdaki.slice(-4).join(":")}`);
   assert.deepEqual(yonetici.hatalar, []);
