@@ -24,6 +24,10 @@ class ConnectionContext {
   auto runSync(F&& f) {
     return mux_->runSync(std::forward<F>(f));
   }
+  template <class F>
+  void post(F&& f) {
+    mux_->post(std::forward<F>(f));
+  }
   // Never on the media thread: callbacks may block and may call back into the stack.
   template <class F>
   void callback(F&& f) {

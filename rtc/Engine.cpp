@@ -33,10 +33,12 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineSettings settings) {
   if (!settings.publicIp.empty())
     cands.push_back(candidate(settings.publicIp, port, IceCandidate::Type::ServerReflexive,
                               static_cast<std::uint32_t>(cands.size())));
-  return std::make_shared<Engine>(std::move(settings.mux), std::move(cands));
+  auto cert = Certificate::generate();
+  if (!cert) return cert.error();
+  return std::make_shared<Engine>(std::move(settings.mux), std::move(cands), std::move(*cert));
 }
 
-Engine::Engine(std::shared_ptr<UdpMux> mux, std::vector<IceCandidate> candidates)
-    : mux_(std::move(mux)), codec_(opusCodec()), candidates_(std::move(candidates)) {}
+Engine::Engine(std::shared_ptr<UdpMux> mux, std::vector<IceCandidate> candidates, std::shared_ptr<const Certificate> cert)
+    : mux_(std::move(mux)), codec_(opusCodec()), candidates_(std::move(candidates)), cert_(std::move(cert)) {}
 
 }  // namespace rtc

@@ -30,21 +30,17 @@ Result<void> LocalStaticRtpTrack::write(std::span<const std::uint8_t> rtpPacket)
     mux = mux_.lock();
   }
   if (!mux) return {};  // never attached: nobody to send to
-  return mux->runSync([&] {
+  mux->runSync([&] {
     UdpMux::SendBatch batch(*mux);
-    return writeParsed(rtpPacket, *h);
+    writeParsed(rtpPacket, *h);
   });
+  return {};
 }
 
-Result<void> LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {
+void LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {
   // One clock reading for the whole fan-out: the receivers' sender reports need no finer time.
   const std::int64_t now = steadyMicros();
   for (RtpSender* s : bindings_) s->send(packet, h, now);
-  if (closedPipe_) {
-    closedPipe_ = false;
-    return makeError(ErrorCode::ClosedPipe, "bağlantı kapandı");
-  }
-  return {};
 }
 
 void LocalStaticRtpTrack::bind(RtpSender* sender, const std::shared_ptr<UdpMux>& mux) {
@@ -53,10 +49,7 @@ void LocalStaticRtpTrack::bind(RtpSender* sender, const std::shared_ptr<UdpMux>&
   mux_ = mux;
 }
 
-void LocalStaticRtpTrack::unbind(RtpSender* sender, bool connectionClosing) {
-  std::erase(bindings_, sender);
-  if (connectionClosing) closedPipe_ = true;
-}
+void LocalStaticRtpTrack::unbind(RtpSender* sender) { std::erase(bindings_, sender); }
 
 bool LocalStaticRtpTrack::boundTo(const RtpSender* sender) const {
   return std::find(bindings_.begin(), bindings_.end(), sender) != bindings_.end();

@@ -28,13 +28,13 @@ class LocalStaticRtpTrack {
   const std::string& streamId() const { return streamId_; }
   const RtpCodecCapability& codec() const { return codec_; }
 
-  // ClosedPipe once after a connection that carried it was closed.
+  // An error only for a packet that is not RTP.
   Result<void> write(std::span<const std::uint8_t> rtpPacket);
 
   // Media thread only.
-  Result<void> writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h);
+  void writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h);
   void bind(RtpSender* sender, const std::shared_ptr<UdpMux>& mux);
-  void unbind(RtpSender* sender, bool connectionClosing);
+  void unbind(RtpSender* sender);
   bool boundTo(const RtpSender* sender) const;
 
  private:
@@ -42,7 +42,6 @@ class LocalStaticRtpTrack {
   std::string trackId_;
   std::string streamId_;
   std::vector<RtpSender*> bindings_;
-  bool closedPipe_ = false;
 
   std::mutex muxMu_;  // for writers off the media thread
   std::weak_ptr<UdpMux> mux_;

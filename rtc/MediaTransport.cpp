@@ -71,8 +71,7 @@ bool MediaTransport::handleStun(const stun::StunMessage& request, const Endpoint
   return true;
 }
 
-void MediaTransport::handleDatagram(std::span<std::uint8_t> data, std::size_t capacity, const Endpoint&,
-                                    std::int64_t nowUs) {
+void MediaTransport::handleDatagram(std::span<std::uint8_t> data, const Endpoint&, std::int64_t nowUs) {
   if (closed_ || failed_) return;
   lastReceivedUs_ = nowUs;
   if (isDtls(data)) {
@@ -83,7 +82,7 @@ void MediaTransport::handleDatagram(std::span<std::uint8_t> data, std::size_t ca
   } else if (srtpIn_ && isRtcpPacket(data)) {
     handleRtcp(data, nowUs);
   } else if (srtpIn_ && isRtpOrRtcp(data)) {
-    handleRtp(data, capacity, nowUs);
+    handleRtp(data, nowUs);
   }
   if (state_ == PeerConnectionState::Disconnected) updateState(nowUs);
 }
@@ -142,7 +141,7 @@ Result<void> MediaTransport::startSrtpForTest(const SrtpKeyMaterial& keys, const
   return startSrtp(keys);
 }
 
-void MediaTransport::handleRtp(std::span<std::uint8_t> data, std::size_t, std::int64_t nowUs) {
+void MediaTransport::handleRtp(std::span<std::uint8_t> data, std::int64_t nowUs) {
   std::size_t len = data.size();
   if (!srtpIn_->unprotectRtp(data.data(), len)) return;
   const auto packet = data.first(len);
@@ -220,15 +219,13 @@ void MediaTransport::sendTransportFeedback() {
   sendRtcp(len + fb);
 }
 
-bool MediaTransport::sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h,
-                             std::int64_t nowUs) {
+bool MediaTransport::sendRtp(std::uint32_t ssrc, std::span<const std::uint8_t> packet, const RtpHeader& h) {
   if (!srtpOut_ || !selected_ || closed_ || failed_) return false;
-  const RtpRestamp r{sender.ssrc(), kOpusPayloadType, transportCcId_, transportSequence_};
+  const RtpRestamp r{ssrc, kOpusPayloadType, transportCcId_, transportSequence_};
   std::size_t len = restampRtp(packet, h, r, {out_.data(), out_.size() - kSrtpMaxTrailer});
   if (len == 0 || !srtpOut_->protectRtp(out_.data(), len, out_.size())) return false;
   ++transportSequence_;
   sink_.sendDatagram({out_.data(), len}, *selected_);
-  sender.onSent(packet.size() - h.payloadOffset, h.timestamp, nowUs);
   return true;
 }
 

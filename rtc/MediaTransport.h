@@ -49,14 +49,16 @@ class MediaTransport {
   Result<void> applyAnswer(const SessionAnswer& answer, std::int64_t nowUs);
   // True when the request was authentic: its sender may then use the shared socket with us.
   bool handleStun(const stun::StunMessage& request, const Endpoint& from, std::int64_t nowUs);
-  void handleDatagram(std::span<std::uint8_t> data, std::size_t capacity, const Endpoint& from, std::int64_t nowUs);
+  void handleDatagram(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs);
   void onTick(std::int64_t nowUs);
   void close();
 
   void addSender(RtpSender* s);
   void removeSender(RtpSender* s);
   void forgetRemoteTrack(const RemoteTrack* t);
-  bool sendRtp(RtpSender& sender, std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
+  // Re-stamps the packet with our SSRC for this receiver, protects and sends it; false when it
+  // could not go (no keys or path yet, closed).
+  bool sendRtp(std::uint32_t ssrc, std::span<const std::uint8_t> packet, const RtpHeader& h);
 
   // Keys without DTLS, for tests and benchmarks of the packet path.
   Result<void> startSrtpForTest(const SrtpKeyMaterial& keys, const Endpoint& remote);
@@ -71,7 +73,7 @@ class MediaTransport {
   void ensureDtls(DtlsTransport::Role role);
   void afterDtlsStep(std::int64_t nowUs);
   Result<void> startSrtp(const SrtpKeyMaterial& keys);
-  void handleRtp(std::span<std::uint8_t> data, std::size_t capacity, std::int64_t nowUs);
+  void handleRtp(std::span<std::uint8_t> data, std::int64_t nowUs);
   void handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs);
   void sendRtcp(std::size_t length);
   void sendReports(std::int64_t nowUs);

@@ -31,22 +31,28 @@ RtpTransceiver makeTransceiver(Direction d, MediaTransport* transport) {
 
 Result<std::shared_ptr<PeerConnection>> PeerConnection::create(std::shared_ptr<Engine> engine) {
   if (!engine) return makeError(ErrorCode::InvalidArgument, "ses motoru verilmedi");
-  auto cert = Certificate::generate();
-  if (!cert) return cert.error();
-  auto pc = std::make_shared<PeerConnection>(std::move(engine), std::move(*cert));
-  pc->context_->runSync([&] { pc->context_->mux().addTransport(pc->transport_.get(), pc->transport_->ice().localUfrag()); });
+  auto pc = std::make_shared<PeerConnection>(std::move(engine));
+  // Nothing reaches the transport before the peer has our offer, so registering it needs no wait.
+  pc->post([](PeerConnection& self) { self.context_->mux().addTransport(self.transport_.get(), self.transport_->ice().localUfrag()); });
   return pc;
 }
 
-PeerConnection::PeerConnection(std::shared_ptr<Engine> engine, std::shared_ptr<const Certificate> cert)
+PeerConnection::PeerConnection(std::shared_ptr<Engine> engine)
     : engine_(std::move(engine)),
       context_(std::make_shared<ConnectionContext>(engine_->mux())),
-      cert_(std::move(cert)),
+      cert_(engine_->certificate()),
       transport_(std::make_unique<MediaTransport>(*engine_->mux(), cert_, static_cast<TransportObserver&>(*this))),
       sessionId_(randomU64() >> 2),
       cname_(randomToken(16)) {}
 
-PeerConnection::~PeerConnection() { close(); }
+PeerConnection::~PeerConnection() {
+  context_->runSync([&] { closeOnMediaThread(); });
+}
+
+template <class F>
+void PeerConnection::post(F f) {
+  context_->post([self = shared_from_this(), f = std::move(f)]() mutable { f(*self); });
+}
 
 Result<void> PeerConnection::addTransceiverRecvOnly() {
   return context_->runSync([&]() -> Result<void> {
@@ -57,15 +63,15 @@ Result<void> PeerConnection::addTransceiverRecvOnly() {
 }
 
 void PeerConnection::onLocalCandidate(std::function<void(std::optional<IceCandidate>)> f) {
-  context_->runSync([&] { onCandidate_ = std::move(f); });
+  post([f = std::move(f)](PeerConnection& self) mutable { self.onCandidate_ = std::move(f); });
 }
 
 void PeerConnection::onConnectionStateChange(std::function<void(PeerConnectionState)> f) {
-  context_->runSync([&] { onState_ = std::move(f); });
+  post([f = std::move(f)](PeerConnection& self) mutable { self.onState_ = std::move(f); });
 }
 
 void PeerConnection::onTrack(std::function<void(std::shared_ptr<RemoteTrack>)> f) {
-  context_->runSync([&] { onTrack_ = std::move(f); });
+  post([f = std::move(f)](PeerConnection& self) mutable { self.onTrack_ = std::move(f); });
 }
 
 PeerConnectionState PeerConnection::connectionState() const {
@@ -76,10 +82,6 @@ SignalingState PeerConnection::signalingState() const {
   return context_->runSync([&] { return signaling_; });
 }
 
-bool PeerConnection::hasLocalDescription() const {
-  return context_->runSync([&] { return pendingLocal_.has_value() || currentLocal_.has_value(); });
-}
-
 std::optional<std::string> PeerConnection::currentLocalDescription() const {
   return context_->runSync([&] { return currentLocal_; });
 }
@@ -88,87 +90,76 @@ std::size_t PeerConnection::sectionCount() const {
   return context_->runSync([&] { return transceivers_.size(); });
 }
 
-std::vector<std::shared_ptr<RtpSender>> PeerConnection::senders() const {
-  return context_->runSync([&] {
-    std::vector<std::shared_ptr<RtpSender>> out;
-    for (const auto& t : transceivers_) out.push_back(t.sender);
-    return out;
-  });
-}
-
-Result<std::shared_ptr<RtpSender>> PeerConnection::addTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
-  return context_->runSync([&]() -> Result<std::shared_ptr<RtpSender>> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
-    if (!track) return makeError(ErrorCode::InvalidArgument, "iz verilmedi");
-    for (const auto& t : transceivers_)
-      if (track->boundTo(t.sender.get())) return makeError(ErrorCode::InvalidArgument, "iz bu bağlantıda zaten var");
-    // Any section whose sender carries nothing is reused (a never-used one, or one whose track
-    // was removed), so churn never grows the description beyond the busiest moment.
-    auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [](const RtpTransceiver& t) { return !t.sender->track(); });
-    if (it == transceivers_.end()) {
-      transceivers_.push_back(makeTransceiver(Direction::SendRecv, transport_.get()));
-      it = transceivers_.end() - 1;
-    }
-    it->direction = withSending(it->direction);
-    it->sender->setTrack(track);
-    track->bind(it->sender.get(), context_->sharedMux());
-    transport_->addSender(it->sender.get());
-    return it->sender;
-  });
-}
-
-Result<void> PeerConnection::removeTrack(const std::shared_ptr<RtpSender>& sender) {
-  return context_->runSync([&]() -> Result<void> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
-    auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [&](const RtpTransceiver& t) { return t.sender == sender; });
-    if (it == transceivers_.end()) return makeError(ErrorCode::InvalidArgument, "gönderici bu bağlantının değil");
-    if (auto track = sender->track()) {
-      track->unbind(sender.get(), false);
-      sender->setTrack(nullptr);
-      transport_->removeSender(sender.get());
-      it->direction = withoutSending(it->direction);
-    }
-    return {};
-  });
-}
-
-Result<std::string> PeerConnection::createOffer() {
-  return context_->runSync([&]() -> Result<std::string> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
+Result<Negotiation> PeerConnection::negotiate(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks) {
+  return context_->runSync([&]() -> Result<Negotiation> {
+    if (state_ == PeerConnectionState::Closed) return Negotiation{Negotiation::Outcome::Closed, {}};
+    if (signaling_ != SignalingState::Stable) return Negotiation{Negotiation::Outcome::AwaitingAnswer, {}};
     if (transceivers_.empty()) return makeError(ErrorCode::InvalidState, "teklifte hiç ses bölümü yok");
-    OfferDescription d;
-    d.sessionId = sessionId_;
-    d.sessionVersion = sessionVersion_++;
-    d.iceUfrag = transport_->ice().localUfrag();
-    d.icePassword = transport_->ice().localPassword();
-    d.sha256Fingerprint = cert_->sha256Fingerprint();
-    d.codec = engine_->codec();
+    bool changed = !currentLocal_;
     for (auto& t : transceivers_) {
-      if (t.mid.empty()) t.mid = std::to_string(nextMid_++);
-      OfferSection s{t.mid, t.direction, false, std::nullopt};
-      if (auto track = t.sender->track()) {
-        const std::string stream = track->streamId().empty() ? "-" : track->streamId();
-        s.source = OfferSource{t.sender->ssrc(), cname_, stream, track->id()};
-      }
-      d.sections.push_back(std::move(s));
+      const auto track = t.sender->track();
+      if (!track || std::find(tracks.begin(), tracks.end(), track) != tracks.end()) continue;
+      detach(t);
+      changed = true;
     }
-    lastOffer_ = writeOffer(d);
-    return *lastOffer_;
-  });
-}
-
-Result<void> PeerConnection::setLocalDescription(const std::string& offerSdp) {
-  return context_->runSync([&]() -> Result<void> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
-    if (signaling_ != SignalingState::Stable) return makeError(ErrorCode::InvalidState, "önceki teklif yanıtlanmadı");
-    if (!lastOffer_ || *lastOffer_ != offerSdp)
-      return makeError(ErrorCode::InvalidArgument, "yalnızca son oluşturulan teklif kullanılabilir");
-    pendingLocal_ = offerSdp;
+    for (const auto& track : tracks) {
+      if (!track || carries(track)) continue;
+      attach(track);
+      changed = true;
+    }
+    if (!changed) return Negotiation{Negotiation::Outcome::Unchanged, {}};
+    Negotiation n{Negotiation::Outcome::Offer, writeNextOffer()};
+    pendingLocal_ = n.offer;
     offeredSections_ = transceivers_.size();
     signaling_ = SignalingState::HaveLocalOffer;
     if (!candidatesSent_) emitCandidates();
-    return {};
+    return n;
   });
+}
+
+bool PeerConnection::carries(const std::shared_ptr<LocalStaticRtpTrack>& track) const {
+  return std::any_of(transceivers_.begin(), transceivers_.end(), [&](const RtpTransceiver& t) { return track->boundTo(t.sender.get()); });
+}
+
+void PeerConnection::attach(std::shared_ptr<LocalStaticRtpTrack> track) {
+  auto it = std::find_if(transceivers_.begin(), transceivers_.end(),
+                         [](const RtpTransceiver& t) { return !t.sender->track() && !t.stopUnanswered; });
+  if (it == transceivers_.end()) {
+    transceivers_.push_back(makeTransceiver(Direction::SendRecv, transport_.get()));
+    it = transceivers_.end() - 1;
+  }
+  it->direction = withSending(it->direction);
+  track->bind(it->sender.get(), context_->sharedMux());
+  it->sender->setTrack(std::move(track));
+  transport_->addSender(it->sender.get());
+}
+
+void PeerConnection::detach(RtpTransceiver& t) {
+  t.sender->track()->unbind(t.sender.get());
+  t.sender->setTrack(nullptr);
+  transport_->removeSender(t.sender.get());
+  t.direction = withoutSending(t.direction);
+  t.stopUnanswered = true;
+}
+
+std::string PeerConnection::writeNextOffer() {
+  OfferDescription d;
+  d.sessionId = sessionId_;
+  d.sessionVersion = sessionVersion_++;
+  d.iceUfrag = transport_->ice().localUfrag();
+  d.icePassword = transport_->ice().localPassword();
+  d.sha256Fingerprint = cert_->sha256Fingerprint();
+  d.codec = engine_->codec();
+  for (auto& t : transceivers_) {
+    if (t.mid.empty()) t.mid = std::to_string(nextMid_++);
+    OfferSection s{t.mid, t.direction, false, std::nullopt};
+    if (auto track = t.sender->track()) {
+      const std::string stream = track->streamId().empty() ? "-" : track->streamId();
+      s.source = OfferSource{t.sender->ssrc(), cname_, stream, track->id()};
+    }
+    d.sections.push_back(std::move(s));
+  }
+  return writeOffer(d);
 }
 
 Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
@@ -196,6 +187,7 @@ Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
         t.remoteTrack.reset();
       }
     }
+    for (std::size_t i = 0; i < offeredSections_; ++i) transceivers_[i].stopUnanswered = false;
     currentLocal_ = std::move(pendingLocal_);
     pendingLocal_.reset();
     signaling_ = SignalingState::Stable;
@@ -203,23 +195,20 @@ Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
   });
 }
 
-Result<void> PeerConnection::addIceCandidate(const IceCandidateInit& candidate) {
-  return context_->runSync([&]() -> Result<void> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
-    if (!candidate.candidate.empty() && candidate.candidate.rfind("candidate:", 0) != 0)
-      return makeError(ErrorCode::InvalidArgument, "geçersiz aday satırı");
-    return {};
-  });
+Result<void> PeerConnection::addIceCandidate(const IceCandidateInit& candidate) const {
+  if (!candidate.candidate.empty() && candidate.candidate.rfind("candidate:", 0) != 0)
+    return makeError(ErrorCode::InvalidArgument, "geçersiz aday satırı");
+  return {};
 }
 
 void PeerConnection::close() {
-  context_->runSync([&] { closeOnMediaThread(); });
+  post([](PeerConnection& self) { self.closeOnMediaThread(); });
 }
 
 void PeerConnection::closeOnMediaThread() {
   if (state_ == PeerConnectionState::Closed) return;
   for (auto& t : transceivers_) {
-    if (auto track = t.sender->track()) track->unbind(t.sender.get(), true);
+    if (auto track = t.sender->track()) track->unbind(t.sender.get());
     t.sender->setTrack(nullptr);
     t.sender->detachTransport();
   }

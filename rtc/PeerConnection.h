@@ -1,7 +1,8 @@
 #pragma once
 // One WebRTC connection in which we always offer and act as the ICE-lite side. Public calls come
-// from control threads, run on the media thread, and return when done; callbacks run on the
-// callback queue, in order, never on the media thread.
+// from control threads and run on the media thread: those that answer something wait for it (one
+// round trip each), the others (handlers, close) are queued there in order and return at once.
+// Callbacks run on the callback queue, in order, never on the media thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,10 +24,22 @@
 
 namespace rtc {
 
-class PeerConnection : private TransportObserver {
+// What one negotiation step did.
+struct Negotiation {
+  enum class Outcome {
+    Offer,           // `offer` is the new local description, to be sent to the peer
+    Unchanged,       // the connection already sends exactly those tracks
+    AwaitingAnswer,  // an offer is outstanding: nothing was touched, ask again after the answer
+    Closed,
+  };
+  Outcome outcome;
+  std::string offer;
+};
+
+class PeerConnection : private TransportObserver, public std::enable_shared_from_this<PeerConnection> {
  public:
   static Result<std::shared_ptr<PeerConnection>> create(std::shared_ptr<Engine> engine);
-  PeerConnection(std::shared_ptr<Engine> engine, std::shared_ptr<const Certificate> cert);
+  explicit PeerConnection(std::shared_ptr<Engine> engine);
   ~PeerConnection() override;
   PeerConnection(const PeerConnection&) = delete;
   PeerConnection& operator=(const PeerConnection&) = delete;
@@ -39,19 +52,19 @@ class PeerConnection : private TransportObserver {
 
   PeerConnectionState connectionState() const;
   SignalingState signalingState() const;
-  bool hasLocalDescription() const;
   // The local offer of the last completed exchange (after its answer was applied).
   std::optional<std::string> currentLocalDescription() const;
 
-  std::vector<std::shared_ptr<RtpSender>> senders() const;
-  Result<std::shared_ptr<RtpSender>> addTrack(std::shared_ptr<LocalStaticRtpTrack> track);
-  Result<void> removeTrack(const std::shared_ptr<RtpSender>& sender);
-
-  Result<std::string> createOffer();
-  Result<void> setLocalDescription(const std::string& offerSdp);
+  // Makes the connection send exactly `tracks`: detaches the others, attaches the new ones, and
+  // when anything changed (or nothing was ever offered) writes the next offer and sets it as the
+  // local description, all in one step. A section whose track was detached is reused for another
+  // track only once an answer has shown the peer that it stopped; until then a new track takes
+  // another free section or a new one, so the peer always sees a new track arrive.
+  Result<Negotiation> negotiate(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks);
   Result<void> setRemoteAnswer(const std::string& answerSdp);
-  // Accepted and ignored: as the ICE-lite side we learn the peer's address from its checks.
-  Result<void> addIceCandidate(const IceCandidateInit& candidate);
+  // Checked and otherwise ignored, without a trip to the media thread: as the ICE-lite side we
+  // learn the peer's address from its checks.
+  Result<void> addIceCandidate(const IceCandidateInit& candidate) const;
 
   void close();
 
@@ -63,9 +76,16 @@ class PeerConnection : private TransportObserver {
   void onTransportState(PeerConnectionState state) override;
   std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override;
 
+  // Runs f(*this) on the media thread later, keeping the connection alive until then.
+  template <class F>
+  void post(F f);
   void closeOnMediaThread();
   void endRemoteTracks();
   void emitCandidates();
+  bool carries(const std::shared_ptr<LocalStaticRtpTrack>& track) const;
+  void attach(std::shared_ptr<LocalStaticRtpTrack> track);
+  void detach(RtpTransceiver& t);
+  std::string writeNextOffer();
   template <class... A, class F>
   void fire(const F& handler, A... args) {
     if (handler) context_->callback([handler, args...] { handler(args...); });
@@ -80,7 +100,6 @@ class PeerConnection : private TransportObserver {
   std::vector<RtpTransceiver> transceivers_;
   SignalingState signaling_ = SignalingState::Stable;
   PeerConnectionState state_ = PeerConnectionState::New;
-  std::optional<std::string> lastOffer_;
   std::optional<std::string> pendingLocal_;
   std::optional<std::string> currentLocal_;
   std::size_t offeredSections_ = 0;

@@ -24,15 +24,7 @@ void RemoteTrack::forwardTo(std::shared_ptr<LocalStaticRtpTrack> to, std::functi
 }
 
 void RemoteTrack::deliver(std::span<const std::uint8_t> packet, const RtpHeader& h) {
-  for (std::size_t i = 0; i < targets_.size();) {
-    auto r = targets_[i].to->writeParsed(packet, h);
-    if (r || r.error().code == ErrorCode::ClosedPipe) {
-      ++i;
-      continue;
-    }
-    finish(targets_[i], r.error());
-    targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  for (auto& t : targets_) t.to->writeParsed(packet, h);
 }
 
 void RemoteTrack::end(const Error& reason) {

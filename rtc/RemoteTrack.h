@@ -22,14 +22,13 @@ class RemoteTrack {
   RemoteTrack(std::shared_ptr<ConnectionContext> context, RtpCodecCapability codec, std::uint32_t ssrc,
               std::string streamId, std::string trackId);
 
-  std::string kind() const { return "audio"; }
   RtpCodecCapability codec() const { return codec_; }
   std::uint32_t ssrc() const { return ssrc_; }
   std::string streamId() const { return streamId_; }
   std::string id() const { return trackId_; }
 
   // Every packet of this track is written to `to` on the media thread. onEnd runs once on the
-  // callback queue when the track ends, or when a write fails with anything but ClosedPipe.
+  // callback queue when the track ends (its connection closed or failed, or the peer stopped it).
   void forwardTo(std::shared_ptr<LocalStaticRtpTrack> to, std::function<void(Error)> onEnd);
 
   // Media thread only.

@@ -7,7 +7,6 @@
 namespace rtc {
 
 enum class ErrorCode {
-  ClosedPipe,       // the connection behind a write has been closed; callers ignore it
   EndOfStream,      // a remote track ended (connection closed or failed)
   InvalidArgument,  // malformed input from the caller or the peer
   InvalidState,     // the call does not fit the current state

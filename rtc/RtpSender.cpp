@@ -24,13 +24,11 @@ void RtpSender::setTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
 }
 
 void RtpSender::send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs) {
-  if (transport_ != nullptr) transport_->sendRtp(*this, packet, h, nowUs);
-}
-
-void RtpSender::onSent(std::size_t payloadBytes, std::uint32_t rtpTimestamp, std::int64_t nowUs) {
+  if (transport_ == nullptr || !transport_->sendRtp(ssrc_, packet, h)) return;
+  // What went out is what our sender reports count.
   ++packets_;
-  octets_ += static_cast<std::uint32_t>(payloadBytes);
-  lastTimestamp_ = rtpTimestamp;
+  octets_ += static_cast<std::uint32_t>(packet.size() - h.payloadOffset);
+  lastTimestamp_ = h.timestamp;
   lastSentUs_ = nowUs;
 }
 

@@ -27,7 +27,6 @@ class RtpSender {
   bool everHadTrack() const { return everHadTrack_; }
   std::uint32_t ssrc() const { return ssrc_; }
   void send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
-  void onSent(std::size_t payloadBytes, std::uint32_t rtpTimestamp, std::int64_t nowUs);
   bool hasSent() const { return packets_ > 0; }
   SenderInfo senderInfo(std::int64_t nowUs, std::int64_t unixUs) const;
   void detachTransport() { transport_ = nullptr; }

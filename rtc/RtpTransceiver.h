@@ -16,6 +16,9 @@ struct RtpTransceiver {
   std::string mid;  // empty until the first offer that carries it
   Direction direction = Direction::RecvOnly;
   std::shared_ptr<RtpSender> sender;
+  // Its track was detached in an offer whose answer has not come yet: the peer still takes the
+  // section as sending, so a new track placed here would look like the old one.
+  bool stopUnanswered = false;
 
   std::optional<Direction> remoteDirection;  // from the last answer
   std::vector<std::uint32_t> remoteSsrcs;

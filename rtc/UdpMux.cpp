@@ -152,7 +152,7 @@ void UdpMux::dispatch(std::span<std::uint8_t> data, const Endpoint& from) {
   }
   auto it = byEndpoint_.find(from.key());
   if (it == byEndpoint_.end()) return;
-  it->second->handleDatagram(data, kBufferSize, from, now);
+  it->second->handleDatagram(data, from, now);
 }
 
 void UdpMux::scheduleTick() {

@@ -52,6 +52,12 @@ class UdpMux final : public DatagramSink {
     return result.get();
   }
 
+  // Runs f on the media thread later, in the order of posting.
+  template <class F>
+  void post(F&& f) {
+    boost::asio::post(io_, std::forward<F>(f));
+  }
+
   // Media thread only.
   void addTransport(MediaTransport* t, const std::string& ufrag);
   void removeTransport(MediaTransport* t);

@@ -2,8 +2,11 @@
 // One WebSocket session.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "AdayKuyrugu.h"
 #include "Mesaj.h"
 #include "http/WsBaglanti.h"
 #include "rtc/PeerConnection.h"
@@ -19,6 +22,10 @@ struct Client {
   // Guarded by Server::mu:
   std::shared_ptr<Room> room;                // set together with pc by a join, cleared by a leave
   std::shared_ptr<rtc::PeerConnection> pc;
+  std::shared_ptr<AdayKuyrugu> adaylar;  // pc's candidates until its first offer is out
+  // The forwarded tracks that pc was last brought in line with; none before its first offer.
+  // A member whose wanted tracks equal these needs no trip to the media thread.
+  std::optional<std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>> gonderilen;
   bool muted = false;
   bool pending = false;
   const bool yerel;  // administrator session, decided once at connection time

@@ -23,19 +23,15 @@ Sonuc<std::shared_ptr<rtc::Engine>> Server::yeniAPI(const std::string& disIP) co
 // The three handlers of a session's peer connection. They hold the session weakly: a closed
 // connection drops its handlers, and a session that is gone has nothing left to do.
 void Server::baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
-                         const std::shared_ptr<Room>& room) {
+                         const std::shared_ptr<Room>& room, const std::shared_ptr<AdayKuyrugu>& adaylar) {
   std::weak_ptr<Client> zayif = c;
   std::weak_ptr<rtc::PeerConnection> zayifPc = pc;
-  pc->onLocalCandidate([this, zayif](std::optional<rtc::IceCandidate> aday) {
-    const auto c = zayif.lock();
-    if (!aday || !c) return;
+  pc->onLocalCandidate([adaylar](std::optional<rtc::IceCandidate> aday) {
+    if (!aday) return;
     msg m;
     m.Type = "candidate";
     m.Candidate = adayKodla(rtc::toInit(*aday));
-    // Candidates appear while the offer is being set, under mu: waiting for mu puts them behind
-    // the offer, which a browser needs before it can add them.
-    std::lock_guard kilit(mu);
-    c->send(m);
+    adaylar->ekle(std::move(m));
   });
   pc->onConnectionStateChange([this, zayif, zayifPc](rtc::PeerConnectionState durum) {
     const auto c = zayif.lock();
@@ -58,7 +54,7 @@ void Server::baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr
 
 void Server::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
                    const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track) {
-  if (track->kind() != "audio") return;
+  // The stack makes audio tracks only: our offers carry nothing else.
   auto ileten = rtc::LocalStaticRtpTrack::create(track->codec(), izKimligi(c->id), c->id);
   if (!ileten) return;
   const auto iz = *ileten;
@@ -80,7 +76,7 @@ void Server::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::
 
 void Server::signalRoomLocked(const std::shared_ptr<Room>& room) {
   for (int i = 0; i < kHemenDeneme; ++i) {
-    if (!trySignal(*room)) return;
+    if (trySignal(*room)) return;
   }
   auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, kGecikmeliDeneme);
   saat->async_wait([this, room, saat](boost::system::error_code) {
@@ -91,40 +87,34 @@ void Server::signalRoomLocked(const std::shared_ptr<Room>& room) {
 
 bool Server::trySignal(Room& room) {
   for (const auto& [id, uye] : room.peers) {
-    const auto& pc = uye->pc;
-    if (!pc || pc->connectionState() == rtc::PeerConnectionState::Closed) continue;
-    if (pc->signalingState() != rtc::SignalingState::Stable) {
-      uye->pending = true;  // never a second offer while one is outstanding
-      continue;
-    }
+    if (!uye->pc) continue;
+    std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenen;
     const std::string kendi = izKimligi(uye->id);
-    bool degisti = !pc->hasLocalDescription();
-    std::set<std::string> kalan;
-    for (const auto& gonderen : pc->senders()) {
-      const auto iz = gonderen->track();
-      if (!iz) continue;
-      const auto kayit = room.tracks.find(iz->id());
-      if (kayit != room.tracks.end() && kayit->second == iz) {
-        kalan.insert(iz->id());
+    for (const auto& [izAdi, iz] : room.tracks)
+      if (izAdi != kendi) istenen.push_back(iz);
+    if (uye->gonderilen == istenen) continue;
+    const auto adim = uye->pc->negotiate(istenen);
+    if (!adim) return false;
+    switch (adim->outcome) {
+      case rtc::Negotiation::Outcome::Closed:
         continue;
+      case rtc::Negotiation::Outcome::AwaitingAnswer:
+        uye->pending = true;  // never a second offer while one is outstanding
+        continue;
+      case rtc::Negotiation::Outcome::Unchanged:
+        break;
+      case rtc::Negotiation::Outcome::Offer: {
+        msg m;
+        m.Type = "offer";
+        m.SDP = adim->offer;
+        uye->send(m);
+        uye->adaylar->teklifGitti();
+        break;
       }
-      if (!pc->removeTrack(gonderen)) return true;
-      degisti = true;
     }
-    for (const auto& [izAdi, iz] : room.tracks) {
-      if (izAdi == kendi || kalan.contains(izAdi)) continue;
-      if (!pc->addTrack(iz)) return true;
-      degisti = true;
-    }
-    if (!degisti) continue;
-    auto teklif = pc->createOffer();
-    if (!teklif || !pc->setLocalDescription(*teklif)) return true;
-    msg m;
-    m.Type = "offer";
-    m.SDP = std::move(*teklif);
-    uye->send(m);
+    uye->gonderilen = std::move(istenen);
   }
-  return false;
+  return true;
 }
 
 void Server::cevap(Client& c, const msg& m) {
@@ -144,7 +134,7 @@ void Server::aday(Client& c, const msg& m) {
   const auto bilgi = adayCoz(m.Candidate);
   if (!bilgi) return;
   std::lock_guard kilit(mu);
-  if (c.pc) (void)c.pc->addIceCandidate(*bilgi);
+  if (c.pc) (void)c.pc->addIceCandidate(*bilgi);  // refused candidates are ignored
 }
 
 }  // namespace talvik

@@ -62,6 +62,8 @@ class Server {
   void relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
              const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track);
   void signalRoomLocked(const std::shared_ptr<Room>& room);
+  // One pass over the room's members; true when every member is in line (one trip to the media
+  // thread per member whose tracks changed), false when a stack operation failed.
   bool trySignal(Room& room);
 
   // Administration.
@@ -73,11 +75,11 @@ class Server {
  private:
   void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m);
   void baglantiKur(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
-                   const std::shared_ptr<Room>& room);
+                   const std::shared_ptr<Room>& room, const std::shared_ptr<AdayKuyrugu>& adaylar);
   void cevap(Client& c, const msg& m);
   void aday(Client& c, const msg& m);
 
-  // Closes old peer connections and runs delayed renegotiations, off the control threads.
+  // Runs delayed renegotiations, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
   // Saves, then sends the room list to all and the view to administrators.
   Sonuc<void> odalarDegistiLocked();

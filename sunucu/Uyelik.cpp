@@ -21,11 +21,14 @@ void Server::join(const std::shared_ptr<Client>& c, const msg& m) {
     (*pc)->close();
     return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
   }
-  baglantiKur(c, *pc, oda);
+  auto adaylar = std::make_shared<AdayKuyrugu>(c);
+  baglantiKur(c, *pc, oda, adaylar);
 
   c->name = temizAd(m.Name);
   c->muted = m.Muted;
   c->pc = *pc;
+  c->adaylar = std::move(adaylar);
+  c->gonderilen.reset();
   c->room = oda;
   c->pending = false;
   c->sira = ++sira;
@@ -54,6 +57,8 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
     oda->tracks.erase(izKimligi(c->id));
     c->room = nullptr;
     c->pc = nullptr;
+    c->adaylar = nullptr;
+    c->gonderilen.reset();
     c->pending = false;
     logYaz("[%s] %s ← %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
     signalRoomLocked(oda);
@@ -65,7 +70,7 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
     ayrildi.Text = reason;
     c->send(ayrildi);
   }
-  boost::asio::post(arkaPlan_, [eski] { eski->close(); });
+  eski->close();  // queued on the media thread; nobody waits for it
 }
 
 }  // namespace talvik

@@ -70,7 +70,7 @@ class ForwardingRig final : private TransportObserver {
   }
 
   ~ForwardingRig() override {
-    for (auto& s : senders) track->unbind(s.get(), false);
+    for (auto& s : senders) track->unbind(s.get());
   }
 
   // One 20 ms Opus packet from the speaker, through to every receiver.
@@ -89,7 +89,7 @@ class ForwardingRig final : private TransportObserver {
     // As the socket's receive loop does: what one received datagram causes leaves in one batch.
     std::optional<UdpMux::SendBatch> batch;
     if (wire_) batch.emplace(*wire_);
-    speaker_->handleDatagram({p, len}, packet_.size(), Endpoint{0x7F000001, 9}, now_);
+    speaker_->handleDatagram({p, len}, Endpoint{0x7F000001, 9}, now_);
   }
 
   std::vector<std::uint8_t> receiverKey(std::size_t i) const { return key(static_cast<std::uint8_t>(10 + i)); }

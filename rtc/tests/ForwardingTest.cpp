@@ -125,20 +125,17 @@ TEST(Forwarding, EachReceiverGetsItsOwnSsrcAndKeys) {
   EXPECT_EQ(len - h->payloadOffset, testing::ForwardingRig::kPayload);
 }
 
-TEST(Forwarding, ClosedPipeIsReportedOnceAndIgnoredByTheRemoteTrack) {
+TEST(Forwarding, AReceiverThatGoesAwayLeavesTheOthersFed) {
   testing::ForwardingRig rig(2, SrtpProfile::AeadAes128Gcm);
   rig.feed();
-  rig.track->unbind(rig.senders[0].get(), true);
+  rig.track->unbind(rig.senders[0].get());
   const std::size_t before = rig.counter.datagrams;
-  rig.feed();  // the remote track sees ClosedPipe and keeps forwarding
+  rig.feed();
   rig.feed();
   EXPECT_EQ(rig.counter.datagrams - before, 2u);
-  rig.track->unbind(rig.senders[1].get(), true);
+  rig.track->unbind(rig.senders[1].get());
   std::array<std::uint8_t, 20> pkt{0x80, 111, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
-  auto first = rig.track->write(pkt);
-  ASSERT_FALSE(first);
-  EXPECT_EQ(first.error().code, ErrorCode::ClosedPipe);
-  EXPECT_TRUE(rig.track->write(pkt));
+  EXPECT_TRUE(rig.track->write(pkt));  // nobody left to send to is no error
   EXPECT_EQ(rig.track->write(std::span(pkt).first(5)).error().code, ErrorCode::InvalidArgument);
 }
 

@@ -40,12 +40,25 @@ class PeerConnectionTest : public ::testing::Test {
     EXPECT_TRUE(pc->addTransceiverRecvOnly());
     return pc;
   }
-  static void negotiate(PeerConnection& pc) {
-    auto offer = pc.createOffer();
-    ASSERT_TRUE(offer);
-    ASSERT_TRUE(pc.setLocalDescription(*offer));
-    auto r = pc.setRemoteAnswer(answerTo(*offer));
-    ASSERT_TRUE(r) << r.error().message;
+  // One step towards `tracks`; the offer it made, answered at once unless `hold`.
+  static std::string offerFor(PeerConnection& pc, const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks,
+                              bool hold = false) {
+    auto step = pc.negotiate(tracks);
+    EXPECT_TRUE(step && step->outcome == Negotiation::Outcome::Offer);
+    if (!step || step->outcome != Negotiation::Outcome::Offer) return {};
+    if (!hold) EXPECT_TRUE(pc.setRemoteAnswer(answerTo(step->offer)));
+    return step->offer;
+  }
+  static void negotiate(PeerConnection& pc) { offerFor(pc, {}); }
+  // The section (by position) whose a=msid names `trackId`; -1 when none.
+  static int sectionOf(const std::string& offer, const std::string& trackId) {
+    int i = -1;
+    for (std::size_t at = 0; (at = offer.find("\r\nm=audio", at)) != std::string::npos; at += 9) {
+      ++i;
+      const std::size_t end = offer.find("\r\nm=audio", at + 9);
+      if (offer.substr(at, end - at).find(" " + trackId + "\r\n") != std::string::npos) return i;
+    }
+    return -1;
   }
   static std::shared_ptr<LocalStaticRtpTrack> track(const std::string& n) {
     return *LocalStaticRtpTrack::create(opusCodec(), "a-" + n, n);
@@ -82,7 +95,7 @@ TEST_F(PeerConnectionTest, CandidatesAreTrickledAfterTheFirstLocalDescription) {
     cv.notify_all();
   });
   negotiate(*pc);
-  negotiate(*pc);  // no second gathering
+  EXPECT_EQ(pc->negotiate({track("x")})->outcome, Negotiation::Outcome::Offer);  // no second gathering
   std::unique_lock lock(mu);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !got.empty() && !got.back(); }));
   ASSERT_EQ(got.size(), engine->candidates().size() + 1);
@@ -96,63 +109,87 @@ TEST_F(PeerConnectionTest, CandidatesAreTrickledAfterTheFirstLocalDescription) {
 TEST_F(PeerConnectionTest, SignallingStatesAndRefusals) {
   auto pc = joined();
   EXPECT_EQ(pc->signalingState(), SignalingState::Stable);
-  EXPECT_FALSE(pc->hasLocalDescription());
-  EXPECT_FALSE(pc->setRemoteAnswer(answerTo("a=mid:0\r\n")));  // no offer out
-  auto offer = pc->createOffer();
-  ASSERT_TRUE(offer);
-  EXPECT_EQ(countOf(*offer, "m=audio"), 1u);
-  EXPECT_EQ(countOf(*offer, "a=recvonly"), 1u);
-  EXPECT_FALSE(pc->setLocalDescription("v=0\r\n"));  // not ours
-  ASSERT_TRUE(pc->setLocalDescription(*offer));
-  EXPECT_EQ(pc->signalingState(), SignalingState::HaveLocalOffer);
-  EXPECT_TRUE(pc->hasLocalDescription());
   EXPECT_FALSE(pc->currentLocalDescription());
-  EXPECT_FALSE(pc->setLocalDescription(*offer));               // one offer at a time
-  EXPECT_FALSE(pc->setRemoteAnswer("v=0\r\n"));                 // unreadable
+  EXPECT_FALSE(pc->setRemoteAnswer(answerTo("a=mid:0\r\n")));  // no offer out
+  const std::string offer = offerFor(*pc, {}, true);             // the first offer even with nothing to send
+  EXPECT_EQ(countOf(offer, "m=audio"), 1u);
+  EXPECT_EQ(countOf(offer, "a=recvonly"), 1u);
+  EXPECT_EQ(pc->signalingState(), SignalingState::HaveLocalOffer);
+  EXPECT_FALSE(pc->currentLocalDescription());
+  auto held = pc->negotiate({track("x")});  // one offer at a time, and nothing touched meanwhile
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->outcome, Negotiation::Outcome::AwaitingAnswer);
+  EXPECT_FALSE(pc->setRemoteAnswer("v=0\r\n"));                                 // unreadable
   EXPECT_FALSE(pc->setRemoteAnswer(answerTo("a=mid:0\r\na=mid:1\r\n")));  // wrong section count
   EXPECT_FALSE(pc->setRemoteAnswer(answerTo("a=mid:7\r\n")));            // wrong mid
   EXPECT_EQ(pc->signalingState(), SignalingState::HaveLocalOffer);
-  ASSERT_TRUE(pc->setRemoteAnswer(answerTo(*offer)));
+  ASSERT_TRUE(pc->setRemoteAnswer(answerTo(offer)));
   EXPECT_EQ(pc->signalingState(), SignalingState::Stable);
-  EXPECT_EQ(pc->currentLocalDescription(), *offer);
+  EXPECT_EQ(pc->currentLocalDescription(), offer);
+  EXPECT_EQ(pc->sectionCount(), 1u);
+  EXPECT_EQ(pc->negotiate({})->outcome, Negotiation::Outcome::Unchanged);
   EXPECT_EQ(pc->connectionState(), PeerConnectionState::Connecting);
   EXPECT_TRUE(pc->addIceCandidate({"candidate:1 1 udp 1 1.2.3.4 5 typ host", "0", 0, std::nullopt}));
   EXPECT_TRUE(pc->addIceCandidate({"", std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_FALSE(pc->addIceCandidate({"bogus", std::nullopt, std::nullopt, std::nullopt}));
 }
 
-TEST_F(PeerConnectionTest, SectionsAreReusedSoChurnDoesNotGrowTheOffer) {
+// Where a new track goes: a section emptied in the same round (its peer still takes it as sending)
+// never, a section whose emptying was answered always, before a new section is added.
+TEST_F(PeerConnectionTest, ASectionIsReusedOnlyOnceItsEmptyingWasAnswered) {
   auto pc = joined();
-  negotiate(*pc);
-  std::vector<std::shared_ptr<RtpSender>> senders;
-  for (const char* n : {"x", "y", "z"}) senders.push_back(*pc->addTrack(track(n)));
-  EXPECT_EQ(senders[0], pc->senders()[0]);  // the receive-only section takes the first track
-  const std::uint32_t oldSsrc = senders[0]->ssrc();
-  negotiate(*pc);
-  EXPECT_EQ(pc->sectionCount(), 3u);
-  for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(pc->removeTrack(senders[0]));
-    ASSERT_TRUE(pc->removeTrack(senders[1]));
-    EXPECT_FALSE(senders[0]->track());
-    negotiate(*pc);
-    senders[0] = *pc->addTrack(track("p" + std::to_string(round)));
-    senders[1] = *pc->addTrack(track("q" + std::to_string(round)));
-    negotiate(*pc);
-    EXPECT_EQ(pc->sectionCount(), 3u);
+  const auto x = track("x"), y = track("y");
+  const std::string first = offerFor(*pc, {x, y});
+  EXPECT_EQ(sectionOf(first, "a-x"), 0);  // the receive-only section takes the first track
+  EXPECT_EQ(sectionOf(first, "a-y"), 1);
+
+  struct Case {
+    const char* what;
+    bool answerBetween;  // the removal answered before the new track comes
+    int expected;        // section of the new track
+  } cases[] = {{"remove and add in one round", false, 2}, {"remove, answer, add", true, 0}};
+  for (const auto& c : cases) {
+    auto pc = joined();
+    offerFor(*pc, {x, y});
+    const auto z = track("z");
+    std::string offer;
+    if (c.answerBetween) {
+      offer = offerFor(*pc, {y});
+      EXPECT_EQ(countOf(offer, "a=recvonly"), 1u) << c.what;
+      offer = offerFor(*pc, {y, z});
+    } else {
+      offer = offerFor(*pc, {y, z});
+    }
+    EXPECT_EQ(sectionOf(offer, "a-z"), c.expected) << c.what;
+    EXPECT_EQ(sectionOf(offer, "a-x"), -1) << c.what;
   }
-  EXPECT_NE(senders[0]->ssrc(), oldSsrc);  // a reused section carries a new stream
-  auto offer = *pc->createOffer();
-  EXPECT_EQ(countOf(offer, "m=audio"), 3u);
-  EXPECT_EQ(countOf(offer, "a=sendrecv"), 3u);
-  EXPECT_EQ(countOf(offer, "a=msid:p19 a-p19"), 1u);
-  EXPECT_EQ(countOf(offer, "msid:x "), 0u);
-  EXPECT_FALSE(pc->addTrack(senders[2]->track()));  // already attached
-  auto fourth = pc->addTrack(track("w"));
-  ASSERT_TRUE(fourth);
-  EXPECT_EQ(pc->sectionCount(), 4u);
 }
 
-TEST_F(PeerConnectionTest, CloseIsFinalAndBreaksTheTracksPipe) {
+// Two of three speakers leave and come back while the member's answer is held, so both halves of
+// every round go out in one offer: the bound is 1 + the most tracks carried at once + the tracks
+// changed in one round.
+TEST_F(PeerConnectionTest, ChurnWithHeldAnswersStaysWithinTheSectionBound) {
+  auto pc = joined();
+  std::vector<std::shared_ptr<LocalStaticRtpTrack>> now{track("a"), track("b"), track("c")};
+  std::string last = offerFor(*pc, now);
+  for (int round = 0; round < 20; ++round) {
+    const std::string n = std::to_string(round);
+    const std::vector<std::shared_ptr<LocalStaticRtpTrack>> next{track("p" + n), track("q" + n), now[2]};
+    const std::string offer = offerFor(*pc, next);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(sectionOf(offer, now[i]->id()), -1);
+      EXPECT_NE(sectionOf(offer, next[i]->id()), sectionOf(last, now[0]->id())) << round;
+      EXPECT_NE(sectionOf(offer, next[i]->id()), sectionOf(last, now[1]->id())) << round;
+    }
+    EXPECT_EQ(sectionOf(offer, now[2]->id()), sectionOf(last, now[2]->id()));
+    EXPECT_LE(pc->sectionCount(), 1u + 3u + 2u);
+    now = next;
+    last = offer;
+  }
+  EXPECT_EQ(countOf(last, "a=msid:"), 3u);
+}
+
+TEST_F(PeerConnectionTest, CloseIsFinalAndLeavesTheTrackWritable) {
   auto pc = joined();
   std::mutex mu;
   std::condition_variable cv;
@@ -163,16 +200,13 @@ TEST_F(PeerConnectionTest, CloseIsFinalAndBreaksTheTracksPipe) {
     cv.notify_all();
   });
   auto t = track("v");
-  ASSERT_TRUE(pc->addTrack(t));
+  offerFor(*pc, {t}, true);
   pc->close();
   pc->close();
   EXPECT_EQ(pc->connectionState(), PeerConnectionState::Closed);
   EXPECT_EQ(toString(pc->connectionState()), "closed");
-  EXPECT_FALSE(pc->createOffer());
-  EXPECT_FALSE(pc->addTrack(track("w")));
-  EXPECT_FALSE(pc->senders()[0]->track());
+  EXPECT_EQ(pc->negotiate({track("w")})->outcome, Negotiation::Outcome::Closed);
   std::array<std::uint8_t, 12> pkt{0x80, 111, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
-  EXPECT_EQ(t->write(pkt).error().code, ErrorCode::ClosedPipe);
   EXPECT_TRUE(t->write(pkt));
   std::unique_lock lock(mu);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !states.empty(); }));

@@ -105,6 +105,7 @@ test('a member with an unanswered offer gets both halves of a rejoin in one offe
   const isaret = (await A.teklifler()).length;
   await C.ayril();
   await bekleKi(async () => (await A.teklifler()).length === isaret + 1, 15000, 'A: C giden teklif');
+  const olayIsareti = (await A.izOlaylari()).length;
   await B.ayril();
   await C.katil();
   await B.katil();
@@ -120,6 +121,26 @@ test('a member with an unanswered offer gets both halves of a rejoin in one offe
   assert.equal(teklifler.length, isaret + 2, 'one offer after the answer carries every change');
   assert.doesNotMatch(teklifler.at(-1).sdp, new RegExp(`a=ssrc:${eskiB} `));
   assert.notEqual(akisGirisi(await A.medya(), B.id).ssrc, eskiB);
+  assert.deepEqual((await A.izOlaylari()).slice(olayIsareti).sort(), [B.id, C.id].sort(),
+    'both new voices announce themselves with a track event');
+  assert.equal(await A.ihlal(), 0);
+});
+
+test('one member leaves while another arrives, within one unanswered offer', { timeout: 90000 }, async () => {
+  const { A, B, C } = uyeler;
+  await A.tut();
+  const isaret = (await A.teklifler()).length;
+  await C.ayril();
+  await bekleKi(async () => (await A.teklifler()).length === isaret + 1, 15000, 'A: C giden teklif');
+  const olayIsareti = (await A.izOlaylari()).length;
+  await B.ayril();
+  await C.katil();
+  await duyar(C, [A.id]);
+  await A.birak();
+  await duyar(A, [C.id]);
+  assert.deepEqual((await A.izOlaylari()).slice(olayIsareti), [C.id], 'the arriving voice announces itself');
+  await B.katil();
+  await Promise.all([duyar(A, [B.id, C.id]), duyar(B, [A.id, C.id]), duyar(C, [A.id, B.id])]);
   assert.equal(await A.ihlal(), 0);
 });
 

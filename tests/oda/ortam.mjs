@@ -91,6 +91,7 @@ export async function uyeAc(baglam, sunucu) {
     mesajlar: () => sayfa.evaluate(() => window.oda.mesajlar()),
     medya: () => sayfa.evaluate(() => window.oda.medya()),
     ihlal: () => sayfa.evaluate(() => window.oda.ihlal()),
+    izOlaylari: () => sayfa.evaluate(() => window.oda.izOlaylari()),
     async teklifler() { return (await uye.mesajlar()).filter((m) => m.type === 'offer'); },
     // Waits for a message of this type beyond the first `from` messages.
     async bekleMesaj(tur, from = 0, ms = 15000) {

@@ -45,6 +45,7 @@ window.oda = (() => {
     }
   }
 
+  const izOlaylari = [];
   function sirala(is) { zincir = zincir.then(is).catch((e) => console.error('sayfa:', e)); }
 
   function yeniBaglanti() {
@@ -53,6 +54,7 @@ window.oda = (() => {
     pc = bu;
     bu.onicecandidate = (e) => { if (e.candidate && pc === bu) gonder({ type: 'candidate', candidate: e.candidate.toJSON() }); };
     bu.ontrack = (e) => {
+      izOlaylari.push(e.streams[0]?.id);
       const ses = new Audio();
       ses.srcObject = e.streams[0] || new MediaStream([e.track]);
       ses.play().catch(() => {});
@@ -104,6 +106,8 @@ window.oda = (() => {
     cevapSayisi: () => cevapSayisi,
     baglantiDurumu: () => pc?.connectionState,
     medya: () => window.odaMedya.ozet(pc),
+    // The stream id of every track event, in order: a new voice must announce itself.
+    izOlaylari: () => izOlaylari,
   };
 })();
 

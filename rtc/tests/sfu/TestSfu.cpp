@@ -41,6 +41,7 @@ struct Sfu {
   std::map<std::string, std::shared_ptr<rtc::PeerConnection>> peers;
   std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>> tracks;  // by track key
   std::map<std::string, std::shared_ptr<rtc::RemoteTrack>> incoming;        // by peer
+  std::map<std::string, std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>> sending;  // by peer
 
   std::shared_ptr<rtc::PeerConnection> peer(const std::string& id) {
     std::lock_guard lock(mu);
@@ -49,11 +50,16 @@ struct Sfu {
   }
 
   void sendOffer(const std::string& id, rtc::PeerConnection& pc) {
-    auto offer = pc.createOffer();
-    if (!offer) return emit({{"ev", "error"}, {"op", "offer"}, {"error", offer.error().message}});
-    if (auto r = pc.setLocalDescription(*offer); !r)
-      return emit({{"ev", "error"}, {"op", "offer"}, {"error", r.error().message}});
-    emit({{"ev", "offer"}, {"peer", id}, {"sdp", *offer}, {"sections", pc.sectionCount()}});
+    std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> wanted;
+    {
+      std::lock_guard lock(mu);
+      wanted = sending[id];
+    }
+    auto step = pc.negotiate(wanted);
+    if (!step) return emit({{"ev", "error"}, {"op", "offer"}, {"error", step.error().message}});
+    if (step->outcome != rtc::Negotiation::Outcome::Offer)
+      return emit({{"ev", "error"}, {"op", "offer"}, {"error", "no offer"}});
+    emit({{"ev", "offer"}, {"peer", id}, {"sdp", step->offer}, {"sections", pc.sectionCount()}});
   }
 
   void forward(const std::string& key, const std::shared_ptr<rtc::RemoteTrack>& from,
@@ -86,20 +92,14 @@ struct Sfu {
         incoming[id] = t;
       }
       forward(id, t, *fwd);
-      emit({{"ev", "track"}, {"peer", id}, {"ssrc", t->ssrc()}, {"kind", t->kind()}, {"streamId", t->streamId()},
+      emit({{"ev", "track"}, {"peer", id}, {"ssrc", t->ssrc()}, {"kind", "audio"}, {"streamId", t->streamId()},
             {"mimeType", codec.mimeType}});
     });
     {
       std::lock_guard lock(mu);
       peers[id] = conn;
-    }
-    for (const auto& k : attach) {
-      std::shared_ptr<rtc::LocalStaticRtpTrack> track;
-      {
-        std::lock_guard lock(mu);
-        track = tracks[k.get<std::string>()];
-      }
-      if (auto r = conn->addTrack(track); !r) return emit({{"ev", "error"}, {"op", "join"}, {"error", r.error().message}});
+      sending[id].clear();
+      for (const auto& k : attach) sending[id].push_back(tracks[k.get<std::string>()]);
     }
     sendOffer(id, *conn);
   }
@@ -107,19 +107,14 @@ struct Sfu {
   void attach(const std::string& id, const json& keys, bool add) {
     auto pc = peer(id);
     if (!pc) return emit({{"ev", "error"}, {"op", "attach"}, {"error", "no such peer"}});
-    for (const auto& k : keys) {
-      std::shared_ptr<rtc::LocalStaticRtpTrack> track;
-      {
-        std::lock_guard lock(mu);
-        track = tracks[k.get<std::string>()];
+    {
+      std::lock_guard lock(mu);
+      auto& list = sending[id];
+      for (const auto& k : keys) {
+        const auto track = tracks[k.get<std::string>()];
+        if (add) list.push_back(track);
+        else std::erase(list, track);
       }
-      if (add) {
-        if (auto r = pc->addTrack(track); !r) return emit({{"ev", "error"}, {"op", "attach"}, {"error", r.error().message}});
-        continue;
-      }
-      for (const auto& s : pc->senders())
-        if (s->track() == track)
-          if (auto r = pc->removeTrack(s); !r) return emit({{"ev", "error"}, {"op", "detach"}, {"error", r.error().message}});
     }
     sendOffer(id, *pc);
   }

@@ -1,0 +1,98 @@
+// Join latency and what a join costs the other sessions, with 1, 10 and 30 members in the room.
+//   cd tests && TALVIK_SUNUCU=../build/sunucu/talvik-sunucu node ../bench/katilma.mjs [joins per size]
+// Members answer every offer with a made-up answer, so their connections are stable (as in a real
+// room) for the few seconds this runs. A probe session meanwhile asks for a missing room every
+// millisecond; its round trip while joins happen shows how long a join keeps others waiting.
+import { randomBytes } from 'node:crypto';
+import { sunucuBaslat, baglan, selamlasma, bekle, bosPort } from '../tests/yardimci/sunucu.mjs';
+
+const KATILMA = Number(process.argv[2] ?? 100);
+const hex = (n) => randomBytes(n).toString('hex');
+
+function cevapYaz(teklif) {
+  const bolumler = teklif.split(/\r?\nm=/).slice(1);
+  const midler = bolumler.map((b) => /^a=mid:(\S+)/m.exec(b)[1]);
+  const parmakIzi = [...randomBytes(32)].map((b) => b.toString(16).padStart(2, '0')).join(':').toUpperCase();
+  const satirlar = ['v=0', 'o=- 1 2 IN IP4 127.0.0.1', 's=-', 't=0 0', `a=group:BUNDLE ${midler.join(' ')}`,
+    `a=ice-ufrag:${hex(4)}`, `a=ice-pwd:${hex(12)}`, `a=fingerprint:sha-256 ${parmakIzi}`, 'a=setup:active'];
+  bolumler.forEach((b, i) => {
+    const yon = /^a=recvonly/m.test(b) ? 'sendonly' : /^a=inactive/m.test(b) ? 'inactive' : 'recvonly';
+    satirlar.push('m=audio 9 UDP/TLS/RTP/SAVPF 111', 'c=IN IP4 0.0.0.0', `a=mid:${midler[i]}`, `a=${yon}`,
+      'a=rtcp-mux', 'a=rtpmap:111 opus/48000/2');
+  });
+  return satirlar.join('\r\n') + '\r\n';
+}
+
+// A session that answers every offer at once.
+async function uye(port, ad) {
+  const c = await baglan(port);
+  await selamlasma(c);
+  c.ws.on('message', (v) => {
+    const m = JSON.parse(v.toString());
+    if (m.type === 'offer') c.gonder({ type: 'answer', sdp: cevapYaz(m.sdp) });
+  });
+  c.gonder({ type: 'join', room: 'oda', name: ad });
+  return c;
+}
+
+const yuzdelik = (d, p) => d[Math.min(d.length - 1, Math.floor(p * d.length))];
+const ms = (ns) => (Number(ns) / 1e6).toFixed(2);
+
+async function olc(uyeSayisi) {
+  const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Bench', port: await bosPort(), odalar: [{ id: 'oda', ad: 'Oda', sifre: '' }] } });
+  try {
+    const uyeler = [];
+    for (let i = 0; i < uyeSayisi; i++) uyeler.push(await uye(s.port, `uye${i}`));
+    await bekle(500);
+
+    // The probe: one request in flight at a time, its round trips recorded by when they started.
+    const sonda = await baglan(s.port);
+    await selamlasma(sonda);
+    const turlar = [];
+    let calis = true;
+    const sondaBitti = (async () => {
+      while (calis) {
+        const t0 = process.hrtime.bigint();
+        sonda.gonder({ type: 'join', room: 'yok' });
+        await sonda.sonraki(10000);
+        turlar.push(process.hrtime.bigint() - t0);
+        await bekle(1);
+      }
+    })();
+
+    const olcen = await baglan(s.port);
+    await selamlasma(olcen);
+    const sureler = [];
+    for (let i = 0; i < KATILMA; i++) {
+      const t0 = process.hrtime.bigint();
+      olcen.gonder({ type: 'join', room: 'oda', name: 'olcen' });
+      let katildi = false, teklif = null;
+      while (!katildi || !teklif) {
+        const m = await olcen.sonraki(10000);
+        if (m.type === 'joined') katildi = true;
+        if (m.type === 'offer') teklif = m.sdp;
+      }
+      sureler.push(process.hrtime.bigint() - t0);
+      olcen.gonder({ type: 'answer', sdp: cevapYaz(teklif) });
+      olcen.gonder({ type: 'leave' });
+      await bekle(5);
+      olcen.ham.length = 0;
+      await olcen.sessizlik(0);
+    }
+    calis = false;
+    await sondaBitti;
+    sureler.sort((a, b) => (a < b ? -1 : 1));
+    turlar.sort((a, b) => (a < b ? -1 : 1));
+    console.log(`${String(uyeSayisi).padStart(2)} members: join→joined+offer p50 ${ms(yuzdelik(sureler, 0.5))} ms, ` +
+      `p99 ${ms(yuzdelik(sureler, 0.99))} ms, max ${ms(sureler.at(-1))} ms | other session's round trip ` +
+      `p50 ${ms(yuzdelik(turlar, 0.5))} ms, p99 ${ms(yuzdelik(turlar, 0.99))} ms, max ${ms(turlar.at(-1))} ms ` +
+      `(${turlar.length} probes)`);
+    for (const u of uyeler) u.ws.terminate();
+    sonda.ws.terminate();
+    olcen.ws.terminate();
+  } finally {
+    await s.durdur();
+  }
+}
+
+for (const n of [1, 10, 30]) await olc(n);
