@@ -6,16 +6,13 @@
 
 #include "rtc/Engine.h"
 #include "rtc/PeerConnection.h"
+#include "rtc/tests/CountOf.h"
 #include "rtc/tests/ForwardingRig.h"
 
 namespace rtc {
 namespace {
 
-std::size_t countOf(const std::string& s, const std::string& what) {
-  std::size_t n = 0;
-  for (auto i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-  return n;
-}
+using testing::countOf;
 
 // What a browser would answer: every section accepted, sending nothing itself.
 std::string answerTo(const std::string& offer) {

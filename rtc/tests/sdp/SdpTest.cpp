@@ -4,16 +4,13 @@
 #include <string>
 
 #include "rtc/sdp/SdpAnswer.h"
+#include "rtc/tests/CountOf.h"
 #include "rtc/sdp/SdpOffer.h"
 
 namespace rtc {
 namespace {
 
-std::size_t count(const std::string& s, const std::string& what) {
-  std::size_t n = 0;
-  for (auto i = s.find(what); i != std::string::npos; i = s.find(what, i + 1)) ++n;
-  return n;
-}
+using testing::countOf;
 
 OfferDescription twoSections() {
   OfferDescription d;
@@ -33,16 +30,16 @@ TEST(SdpOffer, IsAnIceLiteBundleWithOpusOnly) {
   for (const char* line : {"a=group:BUNDLE 0 1\r\n", "a=ice-lite\r\n", "o=- 42 3 IN IP4 0.0.0.0\r\n",
                            "a=msid:stream1 a-stream1\r\n", "a=ssrc:1234 cname:cn\r\n",
                            "a=ssrc:1234 msid:stream1 a-stream1\r\n", "a=recvonly\r\n", "a=sendrecv\r\n"})
-    EXPECT_EQ(count(s, line), 1u) << line;
+    EXPECT_EQ(countOf(s, line), 1u) << line;
   for (const char* line : {"m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", "a=rtpmap:111 opus/48000/2\r\n",
                            "a=fmtp:111 minptime=10;useinbandfec=1\r\n", "a=rtcp-fb:111 transport-cc\r\n",
                            "a=rtcp-mux\r\n", "a=setup:actpass\r\n", "a=fingerprint:sha-256 AA:BB\r\n",
                            "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01\r\n",
                            "a=ice-ufrag:ufragufragufrag1\r\n"})
-    EXPECT_EQ(count(s, line), 2u) << line;
-  EXPECT_EQ(count(s, "a=rtpmap:"), 2u);  // no other codec
+    EXPECT_EQ(countOf(s, line), 2u) << line;
+  EXPECT_EQ(countOf(s, "a=rtpmap:"), 2u);  // no other codec
   EXPECT_TRUE(std::regex_search(s, std::regex("^v=0\r\n")));
-  EXPECT_EQ(count(s, "\n"), count(s, "\r\n"));
+  EXPECT_EQ(countOf(s, "\n"), countOf(s, "\r\n"));
 }
 
 const char* kChromeLikeAnswer =
