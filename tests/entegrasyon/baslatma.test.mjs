@@ -9,6 +9,13 @@ import { sunucuBaslat, baglan, selamlasma, bosPort, klasorHazirla, calistir, bek
 
 const oda = (id, ad, sifre = '') => ({ id, ad, sifre });
 
+// A file that another process writes, once it is whole (it ends in a line feed).
+async function dosyaBekle(s, ad) {
+  for (const son = Date.now() + 30000; Date.now() < son; await bekle(20)) {
+    if (s.varMi(ad) && s.dosya(ad).endsWith('\n')) return;
+  }
+}
+
 test('without a settings file the defaults are written byte for byte', async () => {
   const klasor = klasorHazirla();
   // Port 7400 may be in use on this machine: either way the file is written first.
@@ -112,6 +119,8 @@ test('a second copy on a taken port opens the running copy\'s panel and exits 0'
     assert.equal(kod, 0);
     assert.match(stderr, new RegExp(`Port ${s.port} kullanımda \\(sunucu zaten açık olabilir\\): .+`));
     assert.ok(!stderr.includes('Sunucu başlatılamadı'));
+    // The opener runs on after the program has ended: wait for what it wrote.
+    await dosyaBekle(s, 'tarayici.txt');
     assert.equal(s.dosya('tarayici.txt'), `http://localhost:${s.port}\n`);
   } finally {
     await s.durdur();
@@ -142,7 +151,7 @@ test('the panel opens in the browser unless arkaplan is given', async () => {
   const calisan = spawn(PROGRAM, ['-konsol', '-upnp-kapali'], {
     cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
   try {
-    for (let i = 0; i < 100 && !s.varMi('tarayici.txt'); i++) await bekle(50);
+    await dosyaBekle(s, 'tarayici.txt');
     assert.equal(s.dosya('tarayici.txt'), `http://localhost:${port}\n`);
   } finally {
     calisan.kill('SIGKILL');
