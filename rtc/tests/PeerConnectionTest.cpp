@@ -43,7 +43,9 @@ class PeerConnectionTest : public ::testing::Test {
     auto step = pc.negotiate(tracks);
     EXPECT_TRUE(step && step->outcome == Negotiation::Outcome::Offer);
     if (!step || step->outcome != Negotiation::Outcome::Offer) return {};
-    if (!hold) EXPECT_TRUE(pc.setRemoteAnswer(answerTo(step->offer)));
+    if (!hold) {
+      EXPECT_TRUE(pc.setRemoteAnswer(answerTo(step->offer)));
+    }
     return step->offer;
   }
   static void negotiate(PeerConnection& pc) { offerFor(pc, {}); }
