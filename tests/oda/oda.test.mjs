@@ -98,14 +98,19 @@ test('leaving stops the voice, rejoining brings the new track to the others', { 
   assert.notEqual(akisGirisi(await A.medya(), B.id).ssrc, eskiB.ssrc, 'a new forwarding track');
 });
 
+// `tutan` holds its answers; `ayrilan` leaves, and the offer that tells `tutan` so stays unanswered.
+async function tutarkenAyril(tutan, ayrilan) {
+  await tutan.tut();
+  const isaret = (await tutan.teklifler()).length;
+  await ayrilan.ayril();
+  await bekleKi(async () => (await tutan.teklifler()).length === isaret + 1, 15000, `${tutan.id}: giden teklif`);
+  return { isaret, olayIsareti: (await tutan.izOlaylari()).length };
+}
+
 test('a member with an unanswered offer gets both halves of a rejoin in one offer', { timeout: 90000 }, async () => {
   const { A, B, C } = uyeler;
   const eskiB = akisGirisi(await A.medya(), B.id).ssrc;
-  await A.tut();
-  const isaret = (await A.teklifler()).length;
-  await C.ayril();
-  await bekleKi(async () => (await A.teklifler()).length === isaret + 1, 15000, 'A: C giden teklif');
-  const olayIsareti = (await A.izOlaylari()).length;
+  const { isaret, olayIsareti } = await tutarkenAyril(A, C);
   await B.ayril();
   await C.katil();
   await B.katil();
@@ -128,11 +133,7 @@ test('a member with an unanswered offer gets both halves of a rejoin in one offe
 
 test('one member leaves while another arrives, within one unanswered offer', { timeout: 90000 }, async () => {
   const { A, B, C } = uyeler;
-  await A.tut();
-  const isaret = (await A.teklifler()).length;
-  await C.ayril();
-  await bekleKi(async () => (await A.teklifler()).length === isaret + 1, 15000, 'A: C giden teklif');
-  const olayIsareti = (await A.izOlaylari()).length;
+  const { isaret, olayIsareti } = await tutarkenAyril(A, C);
   await B.ayril();
   await C.katil();
   await duyar(C, [A.id]);
