@@ -23,16 +23,29 @@ function cevapYaz(teklif) {
   return satirlar.join('\r\n') + '\r\n';
 }
 
-// A session that answers every offer at once.
+// A session that answers every offer at once; returns once its first offer is answered.
 async function uye(port, ad) {
   const c = await baglan(port);
   await selamlasma(c);
+  let cevaplandi;
+  const ilkCevap = new Promise((r) => { cevaplandi = r; });
   c.ws.on('message', (v) => {
     const m = JSON.parse(v.toString());
-    if (m.type === 'offer') c.gonder({ type: 'answer', sdp: cevapYaz(m.sdp) });
+    if (m.type !== 'offer') return;
+    c.gonder({ type: 'answer', sdp: cevapYaz(m.sdp) });
+    cevaplandi();
   });
   c.gonder({ type: 'join', room: 'oda', name: ad });
+  await ilkCevap;
   return c;
+}
+
+// Reads until the room list no longer holds the measuring session.
+async function ayrildiBekle(c) {
+  for (;;) {
+    const m = await c.sonraki(10000);
+    if (m.type === 'state' && !m.rooms.some((o) => (o.peers ?? []).some((p) => p.name === 'olcen'))) return;
+  }
 }
 
 const yuzdelik = (d, p) => d[Math.min(d.length - 1, Math.floor(p * d.length))];
@@ -43,7 +56,6 @@ async function olc(uyeSayisi) {
   try {
     const uyeler = [];
     for (let i = 0; i < uyeSayisi; i++) uyeler.push(await uye(s.port, `uye${i}`));
-    await bekle(500);
 
     // The probe: one request in flight at a time, its round trips recorded by when they started.
     const sonda = await baglan(s.port);
@@ -75,9 +87,7 @@ async function olc(uyeSayisi) {
       sureler.push(process.hrtime.bigint() - t0);
       olcen.gonder({ type: 'answer', sdp: cevapYaz(teklif) });
       olcen.gonder({ type: 'leave' });
-      await bekle(5);
-      olcen.ham.length = 0;
-      await olcen.sessizlik(0);
+      await ayrildiBekle(olcen);
     }
     calis = false;
     await sondaBitti;
