@@ -1,7 +1,11 @@
 #pragma once
 // One WebSocket session.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +19,11 @@ namespace talvik {
 
 struct Room;
 
-struct Client {
+// Room lists to one session at most this often: a burst of joins then costs each session a few
+// lists instead of one per join, and the newest list is never later than this.
+inline constexpr auto kListeAraligi = std::chrono::milliseconds(25);
+
+struct Client : std::enable_shared_from_this<Client> {
   const std::string id;
   std::string name;
   const std::shared_ptr<WsBaglanti> ws;  // its outgoing queue holds the write lock (wmu)
@@ -30,11 +38,25 @@ struct Client {
   bool pending = false;
   const bool yerel;  // administrator session, decided once at connection time
   std::int64_t sira = 0;
+  int yanlisSifre = 0;  // wrong room passwords so far
 
-  Client(std::string id, std::shared_ptr<WsBaglanti> ws, bool yerel);
+  Client(std::string id, std::shared_ptr<WsBaglanti> ws, bool yerel, boost::asio::any_io_executor yurutucu);
 
-  // The only way to write to the session; callable from any thread, with or without Server::mu.
-  void send(const msg& m) const;
+  // The only ways to write to the session; callable from any thread, with or without Server::mu.
+  void send(const msg& m);
+  void sendFrame(std::string cerceve);
+  // A room list ("state" frame). Lists closer together than kListeAraligi are merged into the
+  // newest one; any other message first sends a held list, so the order of messages is kept.
+  void sendState(const std::string& cerceve);
+
+ private:
+  void tutulaniGonderLocked();
+
+  std::mutex lmu_;  // guards the held list; taken after Server::mu, before wmu
+  std::string tutulan_;
+  std::chrono::steady_clock::time_point sonListe_{};
+  bool saatKurulu_ = false;
+  boost::asio::steady_timer saat_;
 };
 
 }  // namespace talvik

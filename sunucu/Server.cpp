@@ -1,7 +1,12 @@
 #include "Server.h"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <algorithm>
 #include <filesystem>
+
+#include "HizSiniri.h"
 
 #include "metin/Bicim.h"
 #include "metin/Kimlik.h"
@@ -10,6 +15,26 @@
 #include "platform/Platform.h"
 
 namespace talvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Messages of one session: a page sends a handful at a time (an answer and its candidates, a
+// click); a session that keeps sending faster than this is flooding and is ended.
+constexpr double kMesajKovasi = 200;
+constexpr double kSaniyedeMesaj = 50;
+// Wrong room passwords of one session: the first few are typing mistakes; after them every join
+// waits, and a session that keeps guessing is ended.
+constexpr int kSifreYavaslatma = 3;
+constexpr auto kSifreBeklemesi = 1s;
+constexpr int kSifreDenemeSiniri = 10;
+
+boost::asio::awaitable<void> bekle(std::chrono::steady_clock::duration sure) {
+  boost::asio::steady_timer saat(co_await boost::asio::this_coro::executor, sure);
+  co_await saat.async_wait(boost::asio::use_awaitable);
+}
+
+}  // namespace
 
 std::shared_ptr<Room> Server::findRoom(std::string_view id) const {
   for (const auto& r : rooms) {
@@ -34,7 +59,7 @@ msg Server::stateLocked() const {
 
 void Server::broadcastLocked() const {
   const std::string cerceve = mesajKodla(stateLocked());
-  for (const auto& c : clients) c->ws->gonder(cerceve);
+  for (const auto& c : clients) c->sendState(cerceve);
 }
 
 Sonuc<void> Server::kaydetLocked() {
@@ -47,7 +72,8 @@ Sonuc<void> Server::kaydetLocked() {
 }
 
 boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
-  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin()));
+  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin()),
+                                    co_await boost::asio::this_coro::executor);
   ws->kimlikAta(c->id);
 
   msg durum, yonetim, merhaba;
@@ -70,19 +96,30 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   c->send(durum);
 
   ws->canliTutBaslat();
+  HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
   for (;;) {
     auto cerceve = co_await ws->oku();
     if (!cerceve) break;
+    if (!mesajHizi.izinVer()) {
+      logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      break;
+    }
     auto m = mesajCoz(*cerceve);
     if (!m) break;  // a frame that does not decode ends the session like a broken connection
+    if (m->Type == "join" && c->yanlisSifre >= kSifreYavaslatma) co_await bekle(kSifreBeklemesi);
     mesajiIsle(c, *m);
+    if (c->yanlisSifre >= kSifreDenemeSiniri) {
+      logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      break;
+    }
   }
 
-  leave(c);
+  // Out of the list first: the leave's room list is not written to a connection that is closing.
   {
     std::lock_guard kilit(mu);
     clients.erase(c);
   }
+  leave(c);
   ws->kapat();
 }
 

@@ -11,6 +11,7 @@ void Server::join(const std::shared_ptr<Client>& c, const msg& m) {
   const auto oda = findRoom(m.Room);
   if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
   if (!oda->Password.empty() && m.Password != oda->Password) {
+    ++c->yanlisSifre;
     msg yanlis = hataMesaji("Oda şifresi yanlış.");
     yanlis.Room = oda->ID;
     return c->send(yanlis);

@@ -16,7 +16,7 @@ constexpr size_t kSifreSiniri = 32;
 constexpr size_t kSunucuAdiSiniri = 40;
 
 // A failed save is reported after the change has been announced: memory keeps the change.
-void kayitHatasiniBildir(const Client& c, const Sonuc<void>& kayit) {
+void kayitHatasiniBildir(Client& c, const Sonuc<void>& kayit) {
   if (!kayit) c.send(hataMesaji(kayit.hata().mesaj));
 }
 
@@ -42,7 +42,7 @@ void Server::yoneticilereGonderLocked() const {
   m.Yonetim = yonetimLocked();
   const std::string cerceve = mesajKodla(m);
   for (const auto& c : clients) {
-    if (c->yerel) c->ws->gonder(cerceve);
+    if (c->yerel) c->sendFrame(cerceve);
   }
 }
 
@@ -84,7 +84,7 @@ void Server::yonet(Client& c, const msg& m) {
 }
 
 void Server::odaEkle(Client& c, const msg& m) {
-  const std::string ad = kirp(m.Name, kOdaAdiSiniri);
+  const std::string ad = temizMetin(m.Name, kOdaAdiSiniri);
   if (ad.empty()) return c.send(hataMesaji("Oda adı yazın."));
   std::unique_lock kilit(mu);
   if (static_cast<int>(rooms.size()) >= kOdaSiniri) {
@@ -105,7 +105,7 @@ void Server::odaDuzenle(Client& c, const msg& m) {
     kilit.unlock();
     return c.send(hataMesaji("Oda bulunamadı."));
   }
-  if (std::string ad = kirp(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
+  if (std::string ad = temizMetin(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
   if (m.SifreDegis) oda->Password = kirp(m.Password, kSifreSiniri);
   const auto kayit = odalarDegistiLocked();
   kilit.unlock();
@@ -157,7 +157,7 @@ void Server::cikar(Client& c, const msg& m) {
 }
 
 void Server::sunucuAdi(Client& c, const msg& m) {
-  std::string ad = kirp(m.Name, kSunucuAdiSiniri);
+  std::string ad = temizMetin(m.Name, kSunucuAdiSiniri);
   if (ad.empty()) return c.send(hataMesaji("Sunucu adı boş olamaz."));
   std::unique_lock kilit(mu);
   name = ad;
@@ -166,7 +166,7 @@ void Server::sunucuAdi(Client& c, const msg& m) {
   yeniAd.Type = "sunucu";
   yeniAd.Server = std::move(ad);
   const std::string cerceve = mesajKodla(yeniAd);
-  for (const auto& k : clients) k->ws->gonder(cerceve);
+  for (const auto& k : clients) k->sendFrame(cerceve);
   yoneticilereGonderLocked();
   kilit.unlock();
   kayitHatasiniBildir(c, kayit);

@@ -48,7 +48,14 @@ Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
-  return nesneOku(d, {alan("sunucuAdi", a.SunucuAdi), alan("port", a.Port), alan("odalar", a.Odalar),
+  // 0 stands for the default port; anything outside 0..65535 is no port at all.
+  const Alan port{"port", [&a](const JsonDeger& v) {
+                    std::int64_t p = a.Port;
+                    auto s = v.is_null() ? Sonuc<void>() : tamSayiOku(v, 0, 65535, p);
+                    a.Port = static_cast<int>(p);
+                    return s;
+                  }};
+  return nesneOku(d, {alan("sunucuAdi", a.SunucuAdi), port, alan("odalar", a.Odalar),
                       alan("disAdres", a.DisAdres), alan("upnp", a.UPnP)});
 }
 
@@ -86,7 +93,8 @@ std::string ayarKodla(const Ayar& a) {
 }
 
 Sonuc<void> ayarYaz(const std::string& yol, const Ayar& ayar) {
-  if (auto s = dosyaYerineYaz(yol, ayarKodla(ayar)); !s) return hata("ayar kaydedilemedi: " + s.hata().mesaj);
+  // Owner only: the settings hold room passwords.
+  if (auto s = dosyaYerineYaz(yol, ayarKodla(ayar), DosyaIzni::SadeceSahip); !s) return hata("ayar kaydedilemedi: " + s.hata().mesaj);
   return {};
 }
 

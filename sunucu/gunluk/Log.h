@@ -4,8 +4,10 @@
 
 namespace talvik {
 
-// Rotates a file above 2 MiB to "<ad>.eski", then appends to <ad>. On failure the log goes to
-// standard error alone.
+// Rotates a file above 2 MiB to "<ad>.eski", then appends to <ad>; the file is rotated the same
+// way whenever it passes 2 MiB while running. On failure the log goes to standard error alone.
+// A message identical to the one before it is only counted, and the count is written before the
+// next different message.
 void logDosyasiAc(const std::string& ad);
 void logYaz(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
 void logSatiri(const std::string& mesaj);

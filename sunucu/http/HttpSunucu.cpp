@@ -90,8 +90,11 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
         yazmaSaati(ws.get_executor()),
         pingSaati(ws.get_executor()) {}
 
-  void hataLogla(const std::string& id, const std::string& neden, size_t kac) {
-    for (size_t i = 0; i < kac; ++i) logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
+  // A session that cannot be written to is closed, so that its reader ends and it leaves its
+  // room; the failure is logged once and later frames are dropped quietly.
+  void kir(const std::string& id, const std::string& neden) {
+    logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
+    asio::dispatch(ws.get_executor(), [self = shared_from_this()] { self->kapat(); });
   }
 
   void kimlikAta(const std::string& id) override {
@@ -101,18 +104,13 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
 
   void gonder(std::string cerceve) override {
     std::unique_lock kilit(wmu);
-    if (kaputHata) {
-      const std::string id = kimlik, neden = *kaputHata;
-      kilit.unlock();
-      hataLogla(id, neden, 1);
-      return;
-    }
+    if (kaputHata) return;
     if (kuyrukBayti + cerceve.size() > kKuyrukSiniri) {
       // The writer drops what is queued once its current write ends.
       kaputHata = "yazma kuyruğu doldu (istemci okumuyor)";
       const std::string id = kimlik, neden = *kaputHata;
       kilit.unlock();
-      hataLogla(id, neden, 1);
+      kir(id, neden);
       return;
     }
     kuyrukBayti += cerceve.size();
@@ -141,7 +139,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     yazmaSaati.expires_after(kYazmaSuresi);
     yazmaSaati.async_wait([self = this->shared_from_this(), no](beast::error_code ec) {
       if (ec || self->yazimNo != no) return;
-      // Only the sending direction stops: the session keeps reading until its peer goes.
+      // The write fails at once; the session is then closed as broken.
       self->zamanAsimi = true;
       beast::error_code yoksay;
       beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_send, yoksay);
@@ -164,13 +162,13 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
       return;
     }
     kaputHata = zamanAsimi ? std::string("yazma zaman aşımı (5 saniye)") : ec.message();
-    const size_t kac = kuyruk.size();
     kuyruk.clear();
     kuyrukBayti = 0;
     yaziyor = false;
     const std::string id = kimlik, neden = *kaputHata;
     kilit.unlock();
-    hataLogla(id, neden, kac);
+    // A connection that we closed ourselves is no failure worth a line.
+    if (!kapandi) kir(id, neden);
   }
 
   void pingZamanla() {

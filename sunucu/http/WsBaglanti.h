@@ -23,7 +23,8 @@ class WsBaglanti {
   void kimlikAta(const std::string& id);
 
   // Queues one text frame; never blocks. Written in order by the connection's own strand with a
-  // 5-second deadline; after a failed write every later frame fails at once (and is logged).
+  // 5-second deadline. A write that fails or times out, or a queue past its cap, is logged once
+  // and closes the connection, which ends the reader; later frames are dropped.
   void gonder(std::string cerceve);
 
   // Reads the next whole message (text or binary); an error ends the session.

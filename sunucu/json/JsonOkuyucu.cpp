@@ -8,6 +8,10 @@
 namespace talvik {
 namespace {
 
+// Our deepest document (a room list) nests five levels. The limit keeps deep input from recursing
+// anywhere later (destroying or writing a value), even on a 1 MiB thread stack.
+constexpr std::size_t kDerinlikSiniri = 32;
+
 // Builds the document from the parser's events. Unlike the library's own builder it keeps
 // repeated keys, so that the last one in document order can win.
 class DomKurucu {
@@ -70,6 +74,10 @@ class DomKurucu {
     return true;
   }
   bool ac(JsonDeger kap) {
+    if (yigin_.size() == kDerinlikSiniri) {
+      hata_ = bicimle("geçersiz JSON: %zu düzeyden derin iç içe değer", kDerinlikSiniri);
+      return false;
+    }
     yigin_.push_back(yerlestir(std::move(kap)));
     return true;
   }

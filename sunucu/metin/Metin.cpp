@@ -15,6 +15,26 @@ bool boslukMu(char32_t c) {
   }
 }
 
+// Control, format (zero-width, bidirectional) and line/paragraph separator characters: they
+// break log lines or make a name show as something it is not.
+bool gorunmezMi(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  struct Aralik {
+    char32_t bas, son;
+  };
+  static constexpr Aralik kAraliklar[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  for (const Aralik& a : kAraliklar) {
+    if (c >= a.bas && c <= a.son) return true;
+  }
+  return false;
+}
+
 // Start of the character that ends at s[son - 1].
 std::size_t oncekiKarakter(std::string_view s, std::size_t son) {
   for (std::size_t geri = 1; geri <= 4 && geri <= son; ++geri) {
@@ -55,8 +75,21 @@ std::string kirp(std::string_view s, std::size_t enCok) {
   return kirpik;
 }
 
+std::string gorunmezleriAt(std::string_view s) {
+  std::string temiz;
+  temiz.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const KodNoktasi k = utf8Coz(s, i);
+    if (!k.gecerli || !gorunmezMi(k.kod)) temiz.append(s.substr(i, k.boyut));
+    i += k.boyut;
+  }
+  return temiz;
+}
+
+std::string temizMetin(std::string_view s, std::size_t enCok) { return kirp(gorunmezleriAt(s), enCok); }
+
 std::string temizAd(std::string_view ad) {
-  std::string temiz = kirp(ad, 24);
+  std::string temiz = temizMetin(ad, 24);
   return temiz.empty() ? "Misafir" : temiz;
 }
 

@@ -87,6 +87,8 @@ TEST(Ayar, BozukDosyalar) {
   const Durum durumlar[] = {
       {R"({"port": "7400"})", "\"port\" alanında tam sayı bekleniyordu, metin bulundu"},
       {R"({"port": 7400.5})", "\"port\" alanında tam sayı bekleniyordu, kesirli sayı bulundu"},
+      {R"({"port": 70000})", "\"port\" alanında 70000 sınırların dışında"},
+      {R"({"port": -5})", "\"port\" alanında -5 sınırların dışında"},
       {R"({"odalar": [1]})", "\"odalar[0]\" alanında nesne bekleniyordu, sayı bulundu"},
       {R"({"odalar": [{"sifre": 1234}]})", "\"odalar[0].sifre\" alanında metin bekleniyordu, sayı bulundu"},
       {R"({"odalar": {}})", "\"odalar\" alanında dizi bekleniyordu, nesne bulundu"},
@@ -149,6 +151,14 @@ TEST(Ayar, KayitGeciciDosyaUzerinden) {
   ASSERT_TRUE(ayarYaz(yol.string(), a));
   EXPECT_EQ(ayarCoz(dosyaOku(yol))->SunucuAdi, "Yeni");
   EXPECT_FALSE(std::filesystem::exists(yol.string() + ".tmp"));
+  // The file holds room passwords: owner only, also over a file that was readable by others.
+  for (int tur = 0; tur < 2; ++tur) {
+    struct stat st{};
+    ASSERT_EQ(::stat(yol.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::chmod(yol.c_str(), 0644);
+    ASSERT_TRUE(ayarYaz(yol.string(), a));
+  }
 
   // A failed write never touches the old file.
   std::filesystem::create_directory(yol.string() + ".tmp");

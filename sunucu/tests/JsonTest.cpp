@@ -118,3 +118,19 @@ TEST(JsonOkuyucu, AnahtarlarBelgeSirasiyla) {
     }
   }
 }
+
+// Deep nesting is an ordinary error, however deep; the limit leaves room for every real document.
+TEST(JsonOkuyucu, DerinlikSiniri) {
+  const auto ic = [](std::size_t derinlik, char ac, char kapa) {
+    return std::string(derinlik, ac) + std::string(derinlik, kapa);
+  };
+  EXPECT_TRUE(jsonTekDeger(ic(32, '[', ']')));
+  for (std::size_t derinlik : {33, 8000, 1000000}) {
+    auto s = jsonIlkDeger(ic(derinlik, '[', ']'));
+    ASSERT_FALSE(s) << derinlik;
+    EXPECT_EQ(s.hata().mesaj, "geçersiz JSON: 32 düzeyden derin iç içe değer");
+  }
+  std::string nesneler;
+  for (int i = 0; i < 100000; ++i) nesneler += "{\"a\":";
+  EXPECT_FALSE(jsonIlkDeger(nesneler + "1" + std::string(100000, '}')));
+}

@@ -61,3 +61,22 @@ TEST(Log, YalnizcaSinirinUstundekiDosyaDoner) {
     }
   }
 }
+
+TEST(Log, CalisirkenDonerVeTekrarlarSayilir) {
+  const fs::path k = geciciKlasor();
+  const fs::path log = k / "talvik.log";
+  logDosyasiAc(log.string());
+  const std::string uzun(1000, 'u');
+  for (int i = 0; i < 2200; ++i) logYaz("%d %s", i, uzun.c_str());
+  EXPECT_GT(fs::file_size(k / "talvik.log.eski"), 2097152u);
+  EXPECT_LT(fs::file_size(k / "talvik.log.eski"), 2097152u + 2000);
+  EXPECT_LT(fs::file_size(log), 200u * 1024);
+
+  const fs::path ikinci = k / "ikinci.log";
+  logDosyasiAc(ikinci.string());
+  for (int i = 0; i < 1000; ++i) logYaz("[abc] yazma hatası: kapandı");
+  logYaz("başka");
+  const std::string icerik = oku(ikinci);
+  const std::regex bicim(R"(\S+ \S+ \[abc\] yazma hatası: kapandı\n\S+ \S+ \(önceki satır 999 kez daha yazılmadı\)\n\S+ \S+ başka\n)");
+  EXPECT_TRUE(std::regex_match(icerik, bicim)) << icerik;
+}

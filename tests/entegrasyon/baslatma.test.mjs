@@ -74,11 +74,13 @@ test('settings that open no room give the one room "genel"; an empty name sends 
 });
 
 test('a corrupt settings file is fatal and stays unchanged', async (t) => {
-  for (const icerik of ['{"port": "7400"}', '{"port": 7400', '{"port": 7400.5}', '[]', '{"odalar": [1]}', '{} x']) {
+  for (const icerik of ['{"port": "7400"}', '{"port": 7400', '{"port": 7400.5}', '[]', '{"odalar": [1]}', '{} x',
+    '{"port": 70000}', '{"port": -5}']) {
     await t.test(icerik, async () => {
       const klasor = klasorHazirla(icerik);
       const { kod, stderr } = await calistir(klasor, ['-konsol', '-arkaplan']);
       assert.equal(kod, 1);
+      assert.ok(!stderr.includes('kullanımda'), stderr);
       assert.ok(stderr.includes('Ayar dosyası (oda.json) bozuk: '), stderr);
       assert.ok(stderr.includes('\n\nDosyayı düzeltin ya da silin; silerseniz sunucu varsayılan odalarla yeniden oluşturur.'), stderr);
       assert.equal(readFileSync(join(klasor, 'oda.json'), 'utf8'), icerik);

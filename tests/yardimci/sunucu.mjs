@@ -62,12 +62,13 @@ export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
   });
 }
 
-// `agAlani`: a network namespace to run the server in.
-export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani } = {}) {
+// `agAlani`: a network namespace to run the server in; `yiginKiB`: the stack size of its threads.
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani, yiginKiB } = {}) {
   klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
   const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
-  const [komut, ...onArgs] = agAlani ? ['ip', 'netns', 'exec', agAlani, PROGRAM] : [PROGRAM];
+  const [komut, ...onArgs] = agAlani ? ['ip', 'netns', 'exec', agAlani, PROGRAM]
+    : yiginKiB ? ['sh', '-c', `ulimit -s ${yiginKiB} && exec "$0" "$@"`, PROGRAM] : [PROGRAM];
   const surec = spawn(komut, [...onArgs, ...args], { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
   calisanlar.add(surec);
   let stderr = '';
