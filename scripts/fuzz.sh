@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 saniye="${1:-10}"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVIK_FUZZ=ON -DTALVIK_TESTS=OFF >/dev/null
-hedefler=(rtc_fuzz_Stun rtc_fuzz_Sdp rtc_fuzz_Rtp rtc_fuzz_Rtcp sunucu_fuzz_Mesaj sunucu_fuzz_Ayar)
+hedefler=(rtc_fuzz_Stun rtc_fuzz_Sdp rtc_fuzz_Rtp rtc_fuzz_Rtcp rtc_fuzz_Srtp rtc_fuzz_Dtls sunucu_fuzz_Mesaj sunucu_fuzz_Ayar)
 cmake --build build-fuzz -j 2 --target "${hedefler[@]}"
 for h in "${hedefler[@]}"; do
   korpus="build-fuzz/korpus/$h"

@@ -28,6 +28,9 @@ constexpr double kSaniyedeMesaj = 50;
 constexpr int kSifreYavaslatma = 3;
 constexpr auto kSifreBeklemesi = 1s;
 constexpr int kSifreDenemeSiniri = 10;
+// WebSocket close codes.
+constexpr std::uint16_t kGecersizVeri = 1007;
+constexpr std::uint16_t kKuralIhlali = 1008;
 
 boost::asio::awaitable<void> bekle(std::chrono::steady_clock::duration sure) {
   boost::asio::steady_timer saat(co_await boost::asio::this_coro::executor, sure);
@@ -97,19 +100,25 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
 
   ws->canliTutBaslat();
   HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
+  std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
   for (;;) {
     auto cerceve = co_await ws->oku();
     if (!cerceve) break;
     if (!mesajHizi.izinVer()) {
       logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      kapanis = kKuralIhlali;
       break;
     }
     auto m = mesajCoz(*cerceve);
-    if (!m) break;  // a frame that does not decode ends the session like a broken connection
+    if (!m) {  // a frame that does not decode ends the session
+      kapanis = kGecersizVeri;
+      break;
+    }
     if (m->Type == "join" && c->yanlisSifre >= kSifreYavaslatma) co_await bekle(kSifreBeklemesi);
     mesajiIsle(c, *m);
     if (c->yanlisSifre >= kSifreDenemeSiniri) {
       logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      kapanis = kKuralIhlali;
       break;
     }
   }
@@ -120,7 +129,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
     clients.erase(c);
   }
   leave(c);
-  ws->kapat();
+  ws->kapat(kapanis);
 }
 
 msg hataMesaji(std::string text) {

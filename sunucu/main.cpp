@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   sinyalleriBekle(kume);
 
   boost::asio::io_context io;
-  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika,
+  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
                    [](const std::string& neden) {
     olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
   });

@@ -14,10 +14,13 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <algorithm>
+#include <cctype>
 #include <deque>
 #include <mutex>
 
 #include "gunluk/Log.h"
+#include "http/BaglantiSiniri.h"
 
 namespace talvik {
 
@@ -33,7 +36,22 @@ namespace {
 
 constexpr size_t kMesajSiniri = 65536;
 constexpr auto kYazmaSuresi = 5s;
+// Also the pong deadline: a peer that has not answered one ping by the next is gone.
 constexpr auto kPingAraligi = 25s;
+// A request, and the idle time before it, must be whole within this. Browsers send theirs at
+// once; only half-open or dripping connections ever reach it.
+constexpr auto kIstekSuresi = 10s;
+// No route takes a request body.
+constexpr std::uint64_t kGovdeSiniri = 0;
+// A close frame that the peer does not answer in this time is not waited for.
+constexpr auto kKapanisSuresi = 2s;
+// Connections from one address: a household behind one router opens a few per tab (the page,
+// its files, the WebSocket); far more is somebody holding the server's descriptors.
+constexpr int kAdresBasinaBaglanti = 64;
+// Connections in all; below the descriptor limit, with room for the media socket, the log,
+// the settings file and the peer connections.
+constexpr long kToplamBaglanti = 4096;
+constexpr long kAyrilanTanimlayici = 128;
 // A session that stops reading keeps at most this much queued; beyond it its writes fail.
 constexpr size_t kKuyrukSiniri = 4 * 1024 * 1024;
 // From the first byte of a TLS record to a finished handshake; a peer that stalls there is dropped.
@@ -58,7 +76,7 @@ struct WsBaglanti::Ic {
   virtual void gonder(std::string cerceve) = 0;
   virtual asio::awaitable<Sonuc<std::string>> oku() = 0;
   virtual void canliTutBaslat() = 0;
-  virtual void kapat() = 0;
+  virtual void kapat(std::uint16_t kod) = 0;
 
   const std::string uzakAdres;
   const std::optional<std::string> origin;
@@ -73,6 +91,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
   asio::steady_timer yazmaSaati;
   asio::steady_timer pingSaati;
   bool pingBekliyor = false;
+  bool pongBekleniyor = false;  // a ping went out and no pong has come back yet
   bool kapandi = false;
   std::uint64_t yazimNo = 0;  // the write that the deadline timer belongs to
   bool zamanAsimi = false;
@@ -94,7 +113,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
   // room; the failure is logged once and later frames are dropped quietly.
   void kir(const std::string& id, const std::string& neden) {
     logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
-    asio::dispatch(ws.get_executor(), [self = shared_from_this()] { self->kapat(); });
+    kapat(0);
   }
 
   void kimlikAta(const std::string& id) override {
@@ -175,8 +194,18 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     pingSaati.expires_after(kPingAraligi);
     pingSaati.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (ec || self->kapandi) return;
+      if (self->pongBekleniyor) {
+        // Closing ends the reader, and the session leaves its room like any closed one.
+        std::unique_lock kilit(self->wmu);
+        const std::string id = self->kimlik;
+        kilit.unlock();
+        logYaz("[%s] ping yanıtsız kaldı, bağlantı kapatıldı", id.c_str());
+        self->baglantiyiKapat(0);
+        return;
+      }
       if (!self->pingBekliyor) {
         self->pingBekliyor = true;
+        self->pongBekleniyor = true;
         self->ws.async_ping({}, [self](beast::error_code) { self->pingBekliyor = false; });
       }
       self->pingZamanla();
@@ -196,13 +225,23 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     asio::dispatch(ws.get_executor(), [self = this->shared_from_this()] { self->pingZamanla(); });
   }
 
-  void kapat() override {
-    asio::dispatch(ws.get_executor(), [self = this->shared_from_this()] { self->baglantiyiKapat(); });
+  void kapat(std::uint16_t kod) override {
+    asio::dispatch(ws.get_executor(), [self = this->shared_from_this(), kod] { self->baglantiyiKapat(kod); });
   }
 
-  void baglantiyiKapat() {
+  // With a code, a close frame goes first (answered or not within kKapanisSuresi).
+  void baglantiyiKapat(std::uint16_t kod) {
+    if (kapandi) return;
     kapandi = true;
     pingSaati.cancel();
+    if (kod == 0) return soketiKapat();
+    beast::get_lowest_layer(ws).expires_after(kKapanisSuresi);
+    ws.async_close(websocket::close_reason(kod), [self = this->shared_from_this()](beast::error_code) {
+      self->soketiKapat();
+    });
+  }
+
+  void soketiKapat() {
     beast::error_code yoksay;
     beast::get_lowest_layer(ws).socket().close(yoksay);
   }
@@ -218,7 +257,7 @@ void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
 void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
 asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() { return ic_->oku(); }
 void WsBaglanti::canliTutBaslat() { ic_->canliTutBaslat(); }
-void WsBaglanti::kapat() { ic_->kapat(); }
+void WsBaglanti::kapat(std::uint16_t kod) { ic_->kapat(kod); }
 
 namespace {
 
@@ -234,6 +273,8 @@ http::response<http::string_body> dosyaCevabi(const Istek& istek, const WebKayna
     const auto yol = goreliYol(hedef);
     cevap.set(http::field::content_type, std::string(icerikTuru(*yol)));
     cevap.set(http::field::cache_control, "no-cache");
+    // The pages are never shown inside another site's frame (the admin panel acts on clicks).
+    cevap.set("Content-Security-Policy", "frame-ancestors 'none'");
     cevap.body() = std::move(*icerik);
   } else {
     cevap.result(http::status::not_found);
@@ -270,9 +311,22 @@ asio::awaitable<void> wsOturumu(Akis akis, Istek istek, std::shared_ptr<const Yo
   ic->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& r) {
     r.set(http::field::server, "talvik");
   }));
+  ic->ws.control_callback([w = std::weak_ptr<WsAkisi<Akis>>(ic)](websocket::frame_type tur, beast::string_view) {
+    if (auto i = w.lock(); i && tur == websocket::frame_type::pong) i->pongBekleniyor = false;
+  });
+  beast::get_lowest_layer(ic->ws).expires_after(kYazmaSuresi);
   co_await ic->ws.async_accept(istek, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
+  beast::get_lowest_layer(ic->ws).expires_never();
   co_await yonlendirici->ws(std::make_shared<WsBaglanti>(ic));
+}
+
+// 16 random bytes in base64: 22 characters, the last of which carries 2 bits, then "==".
+bool wsAnahtariGecerli(const Istek& istek) {
+  const auto a = istek[http::field::sec_websocket_key];
+  const auto b64 = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; };
+  return a.size() == 24 && std::all_of(a.begin(), a.begin() + 22, b64) &&
+         std::string_view("AQgw").find(a[21]) != std::string_view::npos && a.substr(22) == "==";
 }
 
 template <class Akis>
@@ -280,18 +334,22 @@ asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
                                   std::shared_ptr<const Yonlendirici> yonlendirici) {
   for (;;) {
     http::request_parser<http::string_body> ayristirici;
+    ayristirici.body_limit(kGovdeSiniri);
     beast::error_code ec;
+    beast::get_lowest_layer(akis).expires_after(kIstekSuresi);
     co_await http::async_read(akis, tampon, ayristirici, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) break;
     Istek istek = ayristirici.release();
     const std::string_view hedef(istek.target().data(), istek.target().size());
     const bool wsYolu = hedef.substr(0, hedef.find('?')) == "/ws";
-    if (wsYolu && websocket::is_upgrade(istek)) {
+    if (wsYolu && websocket::is_upgrade(istek) && wsAnahtariGecerli(istek)) {
+      beast::get_lowest_layer(akis).expires_never();
       co_await wsOturumu(std::move(akis), std::move(istek), yonlendirici);
       co_return;
     }
     auto cevap = wsYolu ? kotuIstek(istek) : dosyaCevabi(istek, yonlendirici->web);
     const bool devam = cevap.keep_alive();
+    beast::get_lowest_layer(akis).expires_after(kYazmaSuresi);
     co_await http::async_write(akis, cevap, asio::redirect_error(asio::use_awaitable, ec));
     if (ec || !devam) break;
   }
@@ -300,15 +358,15 @@ asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
 }
 
 // A connection whose first bytes start a TLS handshake is served over TLS, any other as it is.
+// `bilet` holds the connection's place under the caps for as long as it lives.
 asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::ssl::context> tls,
-                                      std::shared_ptr<const Yonlendirici> yonlendirici) {
+                                      std::shared_ptr<const Yonlendirici> yonlendirici,
+                                      [[maybe_unused]] BaglantiSiniri::Bilet bilet) {
   beast::tcp_stream akis(std::move(soket));
   beast::error_code ec;
-  // Waiting for the first byte has no deadline, as plain HTTP has none.
-  co_await akis.socket().async_wait(tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return;
   beast::flat_buffer tampon;
-  akis.expires_after(kElSikismaSuresi);
+  // The first bytes come with the first request, under its deadline.
+  akis.expires_after(kIstekSuresi);
   const bool tlsMi = co_await beast::async_detect_ssl(akis, tampon, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
   if (!tlsMi) {
@@ -317,6 +375,7 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::s
     co_return;
   }
   if (!tls) co_return;
+  akis.expires_after(kElSikismaSuresi);
   TlsAkisi tlsAkisi(std::move(akis), *tls);
   const size_t kullanilan = co_await tlsAkisi.async_handshake(
       asio::ssl::stream_base::server, tampon.data(), asio::redirect_error(asio::use_awaitable, ec));
@@ -350,6 +409,7 @@ bool gecici(const beast::error_code& ec) {
 
 asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio::ssl::context> tls,
                                    std::shared_ptr<const Yonlendirici> yonlendirici,
+                                   std::shared_ptr<BaglantiSiniri> sinir,
                                    std::function<void(const std::string&)> durdu) {
   auto bekleme = 5ms;
   for (;;) {
@@ -368,16 +428,21 @@ asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio
       continue;
     }
     bekleme = 5ms;
+    auto ip = soket.remote_endpoint(ec).address();
+    if (ec) continue;
+    if (ip.is_v6() && ip.to_v6().is_v4_mapped()) ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
+    auto bilet = BaglantiSiniri::al(sinir, ip.to_string(), ip.is_loopback());
+    if (!bilet) continue;  // the socket closes here, at once
     soket.set_option(tcp::no_delay(true), ec);
     auto yurutucu = soket.get_executor();
-    asio::co_spawn(yurutucu, baglantiOturumu(std::move(soket), tls, yonlendirici), asio::detached);
+    asio::co_spawn(yurutucu, baglantiOturumu(std::move(soket), tls, yonlendirici, std::move(*bilet)), asio::detached);
   }
 }
 
 }  // namespace
 
 void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
-                      std::shared_ptr<const rtc::Certificate> sertifika,
+                      std::shared_ptr<const rtc::Certificate> sertifika, long tanimlayiciSiniri,
                       std::function<void(const std::string&)> durdu) {
   beast::error_code ec;
   tcp::acceptor kabul(io);
@@ -390,7 +455,12 @@ void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<con
     durdu(ec.message());
     return;
   }
-  asio::co_spawn(io, kabulDongusu(std::move(kabul), tlsBaglami(sertifika.get()), std::move(yonlendirici), std::move(durdu)),
+  long toplam = kToplamBaglanti;
+  if (tanimlayiciSiniri > 0) toplam = std::clamp(tanimlayiciSiniri - kAyrilanTanimlayici, 16L, kToplamBaglanti);
+  auto sinir = std::make_shared<BaglantiSiniri>(kAdresBasinaBaglanti, static_cast<int>(toplam));
+  asio::co_spawn(io,
+                 kabulDongusu(std::move(kabul), tlsBaglami(sertifika.get()), std::move(yonlendirici), std::move(sinir),
+                              std::move(durdu)),
                  asio::detached);
 }
 

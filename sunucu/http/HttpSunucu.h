@@ -20,10 +20,11 @@ struct Yonlendirici {
 };
 
 // Serves the listening socket on io, TLS connections with `sertifika` (none: TLS connections are
-// closed). Serving ends only with an error, which `durdu` receives.
+// closed). Serving ends only with an error, which `durdu` receives. `tanimlayiciSiniri` (0:
+// unknown) bounds the number of connections kept open at once.
 void httpSunucuBaslat(boost::asio::io_context& io, Soket dinleyici,
                       std::shared_ptr<const Yonlendirici> yonlendirici,
-                      std::shared_ptr<const rtc::Certificate> sertifika,
+                      std::shared_ptr<const rtc::Certificate> sertifika, long tanimlayiciSiniri,
                       std::function<void(const std::string&)> durdu);
 
 }  // namespace talvik

@@ -2,6 +2,7 @@
 // One upgraded WebSocket connection, seen from the server's side. The transport (Beast) lives in
 // one translation unit only; this header keeps it out of everything else.
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +31,13 @@ class WsBaglanti {
   // Reads the next whole message (text or binary); an error ends the session.
   boost::asio::awaitable<Sonuc<std::string>> oku();
 
-  // Pings every 25 seconds until kapat(); pongs are not awaited.
+  // Pings every 25 seconds until kapat(); a peer that has not answered a ping by the next one is
+  // closed (which ends the reader).
   void canliTutBaslat();
 
-  // Stops the keep-alive and closes the TCP connection.
-  void kapat();
+  // Stops the keep-alive and closes the connection; with a close code (1000-4999) a close frame
+  // goes first.
+  void kapat(std::uint16_t kod = 0);
 
  private:
   std::shared_ptr<Ic> ic_;

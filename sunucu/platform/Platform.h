@@ -16,6 +16,10 @@ void tarayiciAc(const std::string& adres);
 // Runs the tray icon on the calling thread; where there is no tray it blocks for good.
 void tepsiCalistir(const std::string& ad, const std::string& panel, std::function<void()> kapat);
 
+// Raises the soft limit of open files and sockets as far as the system allows; returns the
+// limit in force afterwards (0 when it is not known).
+long tanimlayiciSiniriniYukselt();
+
 // The command that starts this program at logon: "\"<program path>\" -arkaplan".
 Sonuc<std::string> otomatikKomut();
 // On exactly when the stored command equals otomatikKomut(); every error reads as off.

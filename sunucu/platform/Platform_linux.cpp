@@ -2,6 +2,7 @@
 // XDG autostart entry.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,17 @@ Sonuc<std::filesystem::path> girdiYolu() {
 void hataPenceresi(const std::string& mesaj) {
   const std::string satir = mesaj + "\n";
   (void)!::write(STDERR_FILENO, satir.data(), satir.size());
+}
+
+long tanimlayiciSiniriniYukselt() {
+  rlimit sinir{};
+  if (::getrlimit(RLIMIT_NOFILE, &sinir) != 0) return 0;
+  if (sinir.rlim_cur < sinir.rlim_max) {
+    rlimit yeni = sinir;
+    yeni.rlim_cur = sinir.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &yeni) == 0) sinir = yeni;
+  }
+  return sinir.rlim_cur == RLIM_INFINITY ? 0 : static_cast<long>(sinir.rlim_cur);
 }
 
 void tarayiciAc(const std::string& adres) {

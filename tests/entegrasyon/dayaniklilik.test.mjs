@@ -2,7 +2,8 @@
 // is ended, everybody else goes on, and the log stays small.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
+import net from 'node:net';
 import { join } from 'node:path';
 import { sunucuBaslat, baglan, selamlasma, bosPort, bekle } from '../yardimci/sunucu.mjs';
 
@@ -133,6 +134,81 @@ test('a name with a line feed or controls gives one clean log line; a leaving se
     assert.match(s.log(), /\] Ali2026\/01\/01 00:00:00 s → Genel Sohbet\n/);
     assert.ok(!/^2026\/01\/01 00:00:00 sahte/m.test(s.log()), s.log());
     assert.ok(!s.log().includes('yazma hatası'), s.log());
+  } finally {
+    await s.durdur();
+  }
+});
+
+// One masked text frame, as a client sends it (short texts only).
+function istemciCercevesi(metin) {
+  const veri = Buffer.from(metin);
+  const c = Buffer.alloc(6 + veri.length);
+  c[0] = 0x81;
+  c[1] = 0x80 | veri.length;
+  for (let i = 0; i < veri.length; i++) c[6 + i] = veri[i] ^ c[2 + (i % 4)];
+  return c;
+}
+
+const UPGRADE = 'GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
+  `Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: ${BASKA_SITE}\r\n\r\n`;
+
+test('slow, silent and pong-less connections are closed at their deadlines; a normal session goes on', { timeout: 180000 }, async () => {
+  const s = await sunucuBaslat();
+  const tanimlayicilar = () => readdirSync(`/proc/${s.surec.pid}/fd`).length;
+  const soketler = [];
+  const ac = (ilk) => new Promise((resolve) => {
+    const k = net.connect(s.port, '127.0.0.1', () => { if (ilk) k.write(ilk); resolve(k); });
+    k.on('error', () => {});
+    k.kapandi = new Promise((r) => k.on('close', r));
+    soketler.push(k);
+  });
+  try {
+    const normal = await uye(s, 'normal');
+    await turBekle(normal, 'joined');
+    const taban = tanimlayicilar();
+    const damlayan = await ac('GET / HTTP/1.1\r\nHost: x\r\n');
+    const damla = setInterval(() => damlayan.write('X'), 500);
+    const sessiz = await ac();
+    const govdeli = await ac('POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nabc');
+    const pongsuz = await ac(UPGRADE);
+    pongsuz.write(istemciCercevesi('{"type":"join","room":"genel","name":"pongsuz"}'));
+    await s.logBekle(/pongsuz → Genel Sohbet/);
+    await Promise.all([damlayan.kapandi, sessiz.kapandi, govdeli.kapandi]);
+    clearInterval(damla);
+    // The normal session still answers at once, and sees the pong-less member leave.
+    normal.gonder({ type: 'join', room: 'yok', name: 'x' });
+    await turBekle(normal, 'error');
+    normal.gonder({ type: 'join', room: 'genel', name: 'normal' });
+    await turBekle(normal, 'joined');
+    await pongsuz.kapandi;
+    await s.logBekle(/pongsuz ← Genel Sohbet/, 30000);
+    for (;;) {
+      const m = await turBekle(normal, 'state', 60000);
+      if (m.rooms[0].peers.every((p) => p.name !== 'pongsuz')) break;
+    }
+    assert.match(s.log(), /ping yanıtsız kaldı, bağlantı kapatıldı/);
+    for (let i = 0; i < 1500 && tanimlayicilar() > taban; i++) await bekle(20);
+    assert.ok(tanimlayicilar() <= taban, `${tanimlayicilar()} descriptors, ${taban} before`);
+    normal.ws.terminate();
+  } finally {
+    for (const k of soketler) k.destroy();
+    await s.durdur();
+  }
+});
+
+test('a malformed WebSocket key is refused; a frame that does not decode gets a close frame', async () => {
+  const s = await sunucuBaslat();
+  try {
+    const cevap = await new Promise((resolve) => {
+      const k = net.connect(s.port, '127.0.0.1', () => k.write(UPGRADE.replace('dGhlIHNhbXBsZSBub25jZQ==', 'kisa')));
+      let gelen = '';
+      k.on('data', (d) => { gelen += d; if (gelen.includes('\r\n\r\n')) { k.destroy(); resolve(gelen); } });
+    });
+    assert.match(cevap, /^HTTP\/1\.1 400 /);
+    const c = await baglan(s.port, { origin: BASKA_SITE });
+    await selamlasma(c);
+    c.gonder('bozuk');
+    assert.equal(await c.kapandi, 1007);
   } finally {
     await s.durdur();
   }

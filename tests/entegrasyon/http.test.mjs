@@ -14,6 +14,7 @@ test('built-in files: types, no-cache, 404 and the WebSocket route', async () =>
     assert.equal(kok.status, 200);
     assert.equal(kok.headers.get('content-type'), 'text/html; charset=utf-8');
     assert.equal(kok.headers.get('cache-control'), 'no-cache');
+    assert.equal(kok.headers.get('content-security-policy'), "frame-ancestors 'none'");
     const html = await kok.text();
     assert.match(html, /<html/);
     assert.equal(await (await al(s.port, '/index.html')).text(), html);

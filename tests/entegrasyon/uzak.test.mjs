@@ -52,3 +52,27 @@ test('the administrator flag comes from the connection address first', () => {
     assert.equal(gelen.some((m) => m.type === 'yonetim'), yonetici, `${adres} ${origin}`);
   }
 });
+
+test('connections from one address are capped: the next is refused, a loopback administrator passes, a freed place is taken again', async () => {
+  writeFileSync(betikDosyasi, `
+    import WebSocket from 'ws';
+    const ac = (adres) => new Promise((resolve) => {
+      const ws = new WebSocket('ws://' + adres + ':${PORT}/ws');
+      ws.on('message', () => resolve(ws));
+      ws.on('error', () => resolve(null));
+    });
+    const tutulan = [];
+    for (let i = 0; i < 64; i++) tutulan.push(await ac('${ADRES}'));
+    const sonuc = { tutulan: tutulan.filter(Boolean).length };
+    sonuc.fazla = (await ac('${ADRES}')) !== null;
+    sonuc.yerel = (await ac('127.0.0.1')) !== null;
+    tutulan[0].terminate();
+    sonuc.yeniden = false;
+    for (let i = 0; i < 200 && !sonuc.yeniden; i++) sonuc.yeniden = (await ac('${ADRES}')) !== null;
+    console.log(JSON.stringify(sonuc));
+    process.exit(0);`);
+  const sonuc = JSON.parse(execFileSync('ip', ['netns', 'exec', ag.name, 'node', betikDosyasi], { timeout: 120000 }).toString());
+  assert.deepEqual(sonuc, { tutulan: 64, fazla: false, yerel: true, yeniden: true });
+  const satir = `Bağlantı sınırı: ${ADRES.replaceAll('.', '\\.')} adresinden 64 bağlantı açık`;
+  assert.equal((await sunucu.logBekle(new RegExp(satir))).match(new RegExp(satir, 'g'))?.length, 1);
+});
