@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
 #include <future>
 
 #include "Server.h"
@@ -29,7 +30,8 @@ int loopbackUdp() {
 struct RelayDuzenegi : ::testing::Test {
   Server s;
   std::shared_ptr<Room> oda = yeniOda("oda", "Oda", "");
-  std::shared_ptr<Client> c = std::make_shared<Client>("0123456789ab", nullptr, false);
+  boost::asio::io_context io;
+  std::shared_ptr<Client> c = std::make_shared<Client>("0123456789ab", nullptr, false, io.get_executor());
   std::shared_ptr<rtc::PeerConnection> eski, yeni;
   std::shared_ptr<rtc::ConnectionContext> baglam;
 
