@@ -20,8 +20,9 @@ namespace talvik {
 struct Room;
 
 // Room lists to one session at most this often: a burst of joins then costs each session a few
-// lists instead of one per join, and the newest list is never later than this.
-inline constexpr auto kListeAraligi = std::chrono::milliseconds(25);
+// lists instead of one per join (also when a loaded machine takes tens of milliseconds per join),
+// and the newest list is never later than this, which nobody notices.
+inline constexpr auto kListeAraligi = std::chrono::milliseconds(100);
 
 struct Client : std::enable_shared_from_this<Client> {
   const std::string id;

@@ -62,10 +62,18 @@ void satirYazLocked(const std::string& mesaj) {
   hepsiniYaz(STDERR_FILENO, satir);
 }
 
+// Says how often the last message was left out, and starts counting afresh.
+void tekrarlariYazLocked() {
+  if (tekrar > 0) satirYazLocked(bicimle("(önceki satır %ld kez daha yazılmadı)", tekrar));
+  tekrar = 0;
+  sonMesaj.clear();
+}
+
 }  // namespace
 
 void logDosyasiAc(const std::string& ad) {
   std::lock_guard kilit(logMu);
+  tekrarlariYazLocked();
   donerekAcLocked(ad);
 }
 
@@ -75,8 +83,7 @@ void logSatiri(const std::string& mesaj) {
     ++tekrar;
     return;
   }
-  if (tekrar > 0) satirYazLocked(bicimle("(önceki satır %ld kez daha yazılmadı)", tekrar));
-  tekrar = 0;
+  tekrarlariYazLocked();
   sonMesaj = mesaj;
   satirYazLocked(mesaj);
 }

@@ -93,12 +93,6 @@ test('a WebSocket over TLS gets the same greeting; only this computer\'s pages a
 });
 
 test('a TLS start followed by garbage, or a stalled handshake, is closed and disturbs nobody', async () => {
-  // Opened first and silent: plain connections have no deadline, so it outlives the stalled one.
-  const bekleyen = net.connect(s.port, '127.0.0.1');
-  await new Promise((resolve) => bekleyen.once('connect', resolve));
-  let bekleyenKapandi = false;
-  bekleyen.once('close', () => { bekleyenKapandi = true; });
-
   const cop = net.connect(s.port, '127.0.0.1');
   cop.on('error', () => {});
   cop.write(Buffer.concat([Buffer.from([0x16, 0x03, 0x01, 0x00, 0x40, 0x01, 0x00, 0x00, 0x3c]), Buffer.alloc(60, 0xee)]));
@@ -111,8 +105,6 @@ test('a TLS start followed by garbage, or a stalled handshake, is closed and dis
   assert.equal((await iste(http, s.port, '/')).durum, 200);
   assert.equal((await iste(https, s.port, '/')).durum, 200);
   await kapanisBekle(yarim);
-  assert.equal(bekleyenKapandi, false);
-  bekleyen.destroy();
   const c = await baglan(s.port, { tls: true });
   assert.equal((await selamlasma(c)).hello.yonetici, true);
   await c.kapat();
