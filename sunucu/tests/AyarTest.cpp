@@ -116,7 +116,7 @@ TEST(Ayar, EksikDosyaVarsayilanlaYazilir) {
   EXPECT_EQ(dosyaOku(yol), kVarsayilanDosya);
   struct stat st {};
   ASSERT_EQ(::stat(yol.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // room passwords: the owner's alone
   EXPECT_FALSE(std::filesystem::exists(yol + ".tmp"));
 }
 

@@ -47,8 +47,8 @@ TEST(Metin, TemizAd) {
       // Control, format and separator characters go before trimming and cutting.
       {"Ali\n2026/01/01 00:00:00 sahte", "Ali2026/01/01 00:00:00 s"},
       {std::string("A\0y\x7f\xc2\x85\r\tşe", 11), "Ayşe"},
-      {"\xe2\x80\xaeevil\xe2\x80\xac", "evil"},            // bidirectional override
-      {"\xe2\x80\x8bB\xe2\x80\x8d\xef\xbb\xbf\xc2\xad", "B"},  // zero-width, BOM, soft hyphen
+      {"\xe2\x80\xae" "evil\xe2\x80\xac", "evil"},            // bidirectional override
+      {"\xe2\x80\x8b" "B\xe2\x80\x8d\xef\xbb\xbf\xc2\xad", "B"},  // zero-width, BOM, soft hyphen
       {"\xe2\x80\xa8\xe2\x81\xa6\xf3\xa0\x80\x81", "Misafir"},
       {" \xe2\x80\x8b x", "x"},
       {"\xff", "\xff"},
