@@ -15,16 +15,14 @@ void Client::sendFrame(std::string cerceve) {
 
 void Client::sendState(const std::string& cerceve) {
   std::lock_guard kilit(lmu_);
-  const auto simdi = std::chrono::steady_clock::now();
-  if (!saatKurulu_ && simdi - sonListe_ >= kListeAraligi) {
-    sonListe_ = simdi;
+  if (!saatKurulu_ && listeHizi_.izinVer()) {
     ws->gonder(cerceve);
     return;
   }
   tutulan_ = cerceve;
   if (saatKurulu_) return;
   saatKurulu_ = true;
-  saat_.expires_at(sonListe_ + kListeAraligi);
+  saat_.expires_after(kListeAraligi);
   saat_.async_wait([zayif = weak_from_this()](const boost::system::error_code&) {
     const auto c = zayif.lock();
     if (!c) return;
@@ -36,7 +34,6 @@ void Client::sendState(const std::string& cerceve) {
 
 void Client::tutulaniGonderLocked() {
   if (tutulan_.empty()) return;
-  sonListe_ = std::chrono::steady_clock::now();
   ws->gonder(std::move(tutulan_));
   tutulan_.clear();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AdayKuyrugu.h"
+#include "HizSiniri.h"
 #include "Mesaj.h"
 #include "http/WsBaglanti.h"
 #include "rtc/PeerConnection.h"
@@ -19,10 +20,13 @@ namespace talvik {
 
 struct Room;
 
-// Room lists to one session at most this often: a burst of joins then costs each session a few
-// lists instead of one per join (also when a loaded machine takes tens of milliseconds per join),
-// and the newest list is never later than this, which nobody notices.
-inline constexpr auto kListeAraligi = std::chrono::milliseconds(100);
+// Room lists to one session: the changes people make one by one each get their own list at
+// once; beyond this many in quick succession (a burst of joins) lists are merged, the newest
+// one going out every kListeAraligi, which nobody notices. A burst of n joins then costs each
+// session a few lists instead of n.
+inline constexpr double kListeKovasi = 10;
+inline constexpr double kSaniyedeListe = 2;
+inline constexpr auto kListeAraligi = std::chrono::milliseconds(250);
 
 struct Client : std::enable_shared_from_this<Client> {
   const std::string id;
@@ -46,8 +50,8 @@ struct Client : std::enable_shared_from_this<Client> {
   // The only ways to write to the session; callable from any thread, with or without Server::mu.
   void send(const msg& m);
   void sendFrame(std::string cerceve);
-  // A room list ("state" frame). Lists closer together than kListeAraligi are merged into the
-  // newest one; any other message first sends a held list, so the order of messages is kept.
+  // A room list ("state" frame); merged with later ones in a burst (above). Any other message
+  // first sends a held list, so the order of messages is kept.
   void sendState(const std::string& cerceve);
 
  private:
@@ -55,7 +59,7 @@ struct Client : std::enable_shared_from_this<Client> {
 
   std::mutex lmu_;  // guards the held list; taken after Server::mu, before wmu
   std::string tutulan_;
-  std::chrono::steady_clock::time_point sonListe_{};
+  HizSiniri listeHizi_{kListeKovasi, kSaniyedeListe};
   bool saatKurulu_ = false;
   boost::asio::steady_timer saat_;
 };

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -129,6 +130,8 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
     clients.erase(c);
   }
   leave(c);
+  // One turn of the executor lets queued frames (the reply that led to the close) go out first.
+  co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
   ws->kapat(kapanis);
 }
 
