@@ -172,6 +172,8 @@ test('slow, silent and pong-less connections are closed at their deadlines; a no
     const govdeli = await ac('POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nabc');
     const pongsuz = await ac(UPGRADE);
     pongsuz.write(istemciCercevesi('{"type":"join","room":"genel","name":"pongsuz"}'));
+    // Reads (and drops) what comes, so that the end of the connection is seen; never answers a ping.
+    pongsuz.resume();
     await s.logBekle(/pongsuz → Genel Sohbet/);
     await Promise.all([damlayan.kapandi, sessiz.kapandi, govdeli.kapandi]);
     clearInterval(damla);
