@@ -14,7 +14,7 @@ struct Client;
 
 class AdayKuyrugu {
  public:
-  explicit AdayKuyrugu(std::weak_ptr<const Client> c) : c_(std::move(c)) {}
+  explicit AdayKuyrugu(std::weak_ptr<Client> c) : c_(std::move(c)) {}
 
   // From the stack's callback thread: sent at once once the offer is out, else held.
   void ekle(msg aday);
@@ -23,7 +23,7 @@ class AdayKuyrugu {
 
  private:
   std::mutex mu_;  // taken after Server::mu, before the session's write lock
-  const std::weak_ptr<const Client> c_;
+  const std::weak_ptr<Client> c_;
   bool teklifGitti_ = false;
   std::vector<msg> bekleyen_;
 };
