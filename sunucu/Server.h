@@ -2,6 +2,7 @@
 // The one record of the running service.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ class Server {
 
   // The WebRTC engine over udpMux; disIP (empty: none) is offered as a server-reflexive candidate.
   Sonuc<std::shared_ptr<rtc::Engine>> yeniAPI(const std::string& disIP) const;
+
+  // The network monitor: checks the network now and then every `aralik`, forever.
+  [[noreturn]] void agDongusu(std::chrono::seconds aralik);
 
   // Membership. These take mu themselves.
   void join(const std::shared_ptr<Client>& c, const msg& m);

@@ -10,6 +10,7 @@ namespace talvik {
 enum class HataTuru {
   Genel,
   AdresAilesiYok,  // the system has no sockets of this address family (IPv6 switched off)
+  ModemYok,        // no router with a UPnP connection service answered
 };
 
 struct Hata {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
+#include <chrono>
 #include <iostream>
 #include <thread>
 #include <variant>
@@ -12,6 +13,7 @@
 #include "gunluk/Log.h"
 #include "ayar/Secenekler.h"
 #include "Server.h"
+#include "ag/Ag.h"
 #include "ag/YerelIPler.h"
 #include "http/SunucuSertifikasi.h"
 #include "platform/Platform.h"
@@ -22,18 +24,40 @@ namespace {
 
 constexpr int kKontrolIsParcacigi = 4;
 
-[[noreturn]] void kapat() {
+// The tests' build shortens the network check's interval; the program's is 20 minutes.
+#ifndef TALVIK_AG_ARALIGI_SN
+#define TALVIK_AG_ARALIGI_SN 1200
+#endif
+constexpr std::chrono::seconds kAgAraligi(TALVIK_AG_ARALIGI_SN);
+constexpr auto kModemAramaSuresi = std::chrono::seconds(10);
+
+[[noreturn]] void kapat(Ag& ag) {
   logYaz("Sunucu kapatılıyor");
+  ag.PortKapat();
   ::_exit(0);
 }
 
 // Interrupt and termination are blocked in every thread and taken here, one at a time.
-void sinyalleriBekle(sigset_t kume) {
-  std::thread([kume] {
+void sinyalleriBekle(sigset_t kume, std::shared_ptr<Ag> ag) {
+  std::thread([kume, ag] {
     int sinyal = 0;
     ::sigwait(&kume, &sinyal);
-    kapat();
+    kapat(*ag);
   }).detach();
+}
+
+// Removes the mappings of the configured port from the router without starting the server.
+int portKapatModu(int port) {
+  auto bulunan = modemBul(Baglam::sure(kModemAramaSuresi));
+  if (!bulunan) {
+    logYaz("%s", bulunan.hata().mesaj.c_str());
+    return 1;
+  }
+  auto ag = yeniAg(port, "", true);
+  ag->router = bulunan->router;
+  ag->yerelIP = bulunan->yerelIP;
+  ag->PortKapat();
+  return 0;
 }
 
 }  // namespace
@@ -56,11 +80,7 @@ int main(int argc, char** argv) {
   auto ayar = ayarYukle(sec.ayar);
   if (!ayar) olumcul("%s", ayar.hata().mesaj.c_str());
 
-  if (sec.portKapat) {
-    // Router port mapping is not built yet, so there is never a mapping to remove.
-    logYaz("modem bulunamadı: UPnP port yönlendirme desteği bu sürümde yok");
-    return 1;
-  }
+  if (sec.portKapat) return portKapatModu(ayar->Port);
 
   const int port = ayar->Port;
   const std::string panelAdresi = "http://localhost:" + std::to_string(port);
@@ -86,7 +106,8 @@ int main(int argc, char** argv) {
   logYaz("Bu bilgisayardan: http://localhost:%d", port);
   for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
 
-  sinyalleriBekle(kume);
+  std::thread([server] { server->agDongusu(kAgAraligi); }).detach();
+  sinyalleriBekle(kume, server->ag);
 
   boost::asio::io_context io;
   httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
@@ -100,6 +121,6 @@ int main(int argc, char** argv) {
   if (sec.konsol) {
     for (;;) ::pause();
   }
-  tepsiCalistir(server->name, panelAdresi, [] { kapat(); });
+  tepsiCalistir(server->name, panelAdresi, [ag = server->ag] { kapat(*ag); });
   ::_exit(0);
 }

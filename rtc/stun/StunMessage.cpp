@@ -188,6 +188,26 @@ void StunWriter::addU64(std::uint16_t type, std::uint64_t v) {
   writeU32(p + 4, static_cast<std::uint32_t>(v));
 }
 
+std::optional<MappedAddress> StunMessage::xorMappedAddress() const {
+  const Attribute* a = find(kXorMappedAddress);
+  if (a == nullptr) return std::nullopt;
+  const auto v = value(*a);
+  if (v.size() < 4) return std::nullopt;
+  MappedAddress m;
+  m.ipv6 = v[1] == 0x02;
+  if (v[1] != 0x01 && !m.ipv6) return std::nullopt;
+  const std::size_t len = m.ipv6 ? 16 : 4;
+  if (v.size() != 4 + len) return std::nullopt;
+  m.port = static_cast<std::uint16_t>(readU16(v.data() + 2) ^ (kMagicCookie >> 16));
+  // The address is XORed with the magic cookie followed by the transaction id.
+  std::array<std::uint8_t, 16> key{};
+  writeU32(key.data(), kMagicCookie);
+  const auto id = transactionId();
+  std::copy(id.begin(), id.end(), key.begin() + 4);
+  for (std::size_t i = 0; i < len; ++i) m.ip[i] = v[4 + i] ^ key[i];
+  return m;
+}
+
 void StunWriter::addXorMappedAddress(std::uint32_t ipv4, std::uint16_t port) {
   std::uint8_t* p = begin(kXorMappedAddress, 8);
   p[1] = 0x01;  // IPv4

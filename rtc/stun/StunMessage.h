@@ -34,6 +34,13 @@ enum AttributeType : std::uint16_t {
 
 using TransactionId = std::array<std::uint8_t, 12>;
 
+// An address as XOR-MAPPED-ADDRESS carries it, already un-XORed.
+struct MappedAddress {
+  bool ipv6 = false;
+  std::array<std::uint8_t, 16> ip{};  // the first 4 bytes for IPv4, network order
+  std::uint16_t port = 0;
+};
+
 // True when the datagram has the shape of a STUN message (RFC 5389 section 6).
 bool looksLikeStun(std::span<const std::uint8_t> data);
 
@@ -55,6 +62,8 @@ class StunMessage {
   std::span<const std::uint8_t> value(const Attribute& a) const { return data_.subspan(a.offset, a.length); }
   std::string_view username() const;  // empty when absent
   std::optional<std::uint16_t> errorCode() const;
+  // Empty when the attribute is missing or malformed.
+  std::optional<MappedAddress> xorMappedAddress() const;
   // Both checks are false when the attribute is missing.
   bool integrityValid(std::string_view key) const;
   bool fingerprintValid() const;

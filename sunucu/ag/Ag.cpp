@@ -1,16 +1,31 @@
 #include "ag/Ag.h"
 
+#include <algorithm>
+
+#include "ag/Adres.h"
+#include "ag/StunIP.h"
+#include "ag/YerelIPler.h"
+#include "gunluk/Log.h"
+#include "metin/Bicim.h"
+
 namespace talvik {
 
 namespace {
-constexpr const char* kStunSunucusu = "stun.l.google.com:19302";
-}
+constexpr std::uint32_t kKiraSn = 3600;
+constexpr auto kKaldirmaSuresi = std::chrono::seconds(3);
+// The route toward this address is the default route.
+constexpr const char* kVarsayilanYolHedefi = "8.8.8.8:53";
+}  // namespace
 
-Ag::Ag(int port, std::string elleAdr, bool upnpKapa)
-    : port(port), elleAdr(std::move(elleAdr)), upnpKapa(upnpKapa), stunSrv(kStunSunucusu) {
+Ag::Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv)
+    : port(port), elleAdr(std::move(elleAdr)), upnpKapa(upnpKapa), stunSrv(std::move(stunSrv)) {
   durum.Port = port;
   durum.UPnP = "bekliyor";
   durum.Detay = "Ağ kontrol ediliyor…";
+}
+
+std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp) {
+  return std::make_shared<Ag>(port, std::move(elleAdr), !upnp, kStunSunucusu);
 }
 
 AgDurum Ag::Durum() {
@@ -18,8 +33,140 @@ AgDurum Ag::Durum() {
   return durum;
 }
 
-std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp) {
-  return std::make_shared<Ag>(port, std::move(elleAdr), !upnp);
+Sonuc<void> portEsle(const Baglam& b, routerClient& r, std::uint16_t port, const std::string& proto,
+                     const std::string& yerel) {
+  const std::string aciklama = "Talvik " + proto;
+  if (r.AddPortMappingCtx(b, "", port, proto, port, yerel, true, aciklama, kKiraSn)) return {};
+  return r.AddPortMappingCtx(b, "", port, proto, port, yerel, true, aciklama, 0);
+}
+
+Sonuc<std::string> Ag::portAc(const Baglam& b) {
+  std::shared_ptr<routerClient> r;
+  std::string yerel;
+  {
+    std::lock_guard kilit(mu);
+    r = router;
+    yerel = yerelIP;
+  }
+  if (!r) {
+    auto bulunan = modemBul(b);
+    if (!bulunan) return bulunan.hata();
+    r = bulunan->router;
+    yerel = bulunan->yerelIP;
+    std::lock_guard kilit(mu);
+    router = r;
+    yerelIP = yerel;
+  }
+  for (const char* proto : {"TCP", "UDP"}) {
+    if (auto s = portEsle(b, *r, static_cast<std::uint16_t>(port), proto, yerel); !s) {
+      {
+        std::lock_guard kilit(mu);
+        router.reset();
+      }
+      return hata(bicimle("%s %d açılamadı: %s", proto, port, s.hata().mesaj.c_str()), s.hata().tur);
+    }
+  }
+  auto dis = r->GetExternalIPAddressCtx(b);
+  if (!dis) return hata("dış IP alınamadı: " + dis.hata().mesaj, dis.hata().tur);
+  return *dis;
+}
+
+void Ag::PortKapat() {
+  std::shared_ptr<routerClient> r;
+  {
+    std::lock_guard kilit(mu);
+    r = router;
+  }
+  if (!r) return;
+  const auto b = Baglam::sure(kKaldirmaSuresi);
+  const auto p = static_cast<std::uint16_t>(port);
+  (void)r->DeletePortMappingCtx(b, "", p, "TCP");
+  (void)r->DeletePortMappingCtx(b, "", p, "UDP");
+  logYaz("Modemdeki %d port yönlendirmesi kaldırıldı", port);
+}
+
+bool cgnatMi(const std::string& routerAdr, const std::string& stunAdr) {
+  if (routerAdr.empty()) return false;
+  if (ozelIP(routerAdr)) return true;
+  return !stunAdr.empty() && stunAdr != routerAdr;
+}
+
+AgDurum Ag::Kontrol(const Baglam& b) {
+  AgDurum d;
+  d.Port = port;
+
+  const auto birincil = yerelIPHedefe(kVarsayilanYolHedefi);
+  auto adresler = yerelIPler();
+  if (birincil)
+    std::stable_partition(adresler.begin(), adresler.end(), [&](const std::string& a) { return a == *birincil; });
+  if (!adresler.empty()) {
+    d.LAN.emplace();
+    for (const auto& a : adresler) d.LAN->push_back(hostPortBirlestir(a, port));
+  }
+
+  std::string routerAdr;
+  if (upnpKapa) {
+    d.UPnP = "kapali";
+  } else if (auto dis = portAc(b)) {
+    d.UPnP = "acik";
+    routerAdr = *dis;
+  } else if (dis.hata().tur == HataTuru::ModemYok) {
+    d.UPnP = "yok";
+  } else {
+    d.UPnP = "hata";
+    logYaz("UPnP: %s", dis.hata().mesaj.c_str());
+  }
+
+  std::string stunAdr;
+  if (auto s = stunIP(b, stunSrv)) {
+    stunAdr = *s;
+  } else {
+    logYaz("STUN: %s", s.hata().mesaj.c_str());
+  }
+
+  d.CGNAT = cgnatMi(routerAdr, stunAdr);
+  if (!elleAdr.empty()) {
+    d.Public = adresPortlu(elleAdr, port);
+    d.ElleAdr = true;
+  } else if (const std::string& p = stunAdr.empty() ? routerAdr : stunAdr; !p.empty()) {
+    d.Public = hostPortBirlestir(p, port);
+  }
+  d.Detay = durumYazisi(d);
+
+  std::lock_guard kilit(mu);
+  durum = d;
+  return d;
+}
+
+std::string durumYazisi(const AgDurum& d) {
+  if (d.CGNAT)
+    return "İnternet operatörünüz ortak IP (CGNAT) kullanıyor; dışarıdan bu bilgisayara bağlanılamaz. "
+           "Operatörünüzden \"gerçek/statik IP\" isteyin ya da sunucuyu bir VPS'e kurun. "
+           "Aynı ev ağındakiler bağlanabilir.";
+  if (d.UPnP == "acik")
+    return bicimle("Modemde port otomatik açıldı (TCP+UDP %d). İnternetteki arkadaşlarınız davet linkiyle bağlanabilir.",
+                   d.Port);
+  if (d.UPnP == "kapali")
+    return bicimle("Otomatik port açma kapalı. Modeminizde TCP ve UDP %d portlarını bu bilgisayara "
+                   "yönlendirdiğinizden emin olun.",
+                   d.Port);
+  return bicimle("Modem otomatik port açmayı (UPnP) desteklemiyor ya da kapalı. Modem arayüzünden TCP ve UDP %d "
+                 "portlarını bu bilgisayara yönlendirin, ya da modemde UPnP'yi açın.",
+                 d.Port);
+}
+
+void agLog(const AgDurum& d, std::string& sonAgLog) {
+  const std::string anahtar = d.UPnP + "|" + d.Public + "|" + (d.CGNAT ? "true" : "false");
+  if (anahtar == sonAgLog) return;
+  sonAgLog = anahtar;
+  const char* kelime = d.UPnP == "acik"     ? "port açıldı"
+                       : d.UPnP == "yok"    ? "modem desteklemiyor"
+                       : d.UPnP == "hata"   ? "hata"
+                       : d.UPnP == "kapali" ? "kapalı"
+                                            : "";
+  logYaz("UPnP: %s", kelime);
+  if (!d.Public.empty()) logYaz("İnternetten:      %s", d.Public.c_str());
+  logSatiri(d.Detay);
 }
 
 }  // namespace talvik

@@ -1,25 +1,58 @@
 #pragma once
-// The network state behind the status that "hello" and "ag" carry.
+// The network state behind the status that "hello" and "ag" carry: one check combines the
+// computer's addresses, the router's port mapping, STUN and the manual address.
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "Mesaj.h"
+#include "Sonuc.h"
+#include "ag/Baglam.h"
+#include "ag/RouterClient.h"
 
 namespace talvik {
 
+// The public STUN server that every check asks.
+inline constexpr const char* kStunSunucusu = "stun.l.google.com:19302";
+
 struct Ag {
-  std::mutex mu;  // guards durum; never held together with Server::mu
+  std::mutex mu;  // guards router, yerelIP and durum; never held together with Server::mu
   const int port;
   const std::string elleAdr;
   bool upnpKapa;  // set before the monitor starts, read only afterwards
   const std::string stunSrv;
+  std::shared_ptr<routerClient> router;  // cached until a mapping fails
+  std::string yerelIP;                   // this computer's address toward router
   AgDurum durum;
 
-  Ag(int port, std::string elleAdr, bool upnpKapa);
+  Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv);
+
+  // One check under b; stores the result in durum. No lock is held during network traffic.
+  AgDurum Kontrol(const Baglam& b);
+  // A copy of the latest status.
   AgDurum Durum();
+  // Maps the port for TCP and UDP on the router (found first when none is cached) and returns its
+  // external address.
+  Sonuc<std::string> portAc(const Baglam& b);
+  // Removes both mappings from the cached router, within 3 seconds; nothing without a router.
+  void PortKapat();
 };
 
 std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp);
+
+// One mapping of port to yerel for proto ("TCP" or "UDP"): a one-hour lease, or one without
+// time limit when the router refuses that.
+Sonuc<void> portEsle(const Baglam& b, routerClient& r, std::uint16_t port, const std::string& proto,
+                     const std::string& yerel);
+
+// Behind carrier-grade NAT or a second router: the router's own address is private or shared,
+// or the internet sees another one. Needs the router's address.
+bool cgnatMi(const std::string& routerAdr, const std::string& stunAdr);
+
+// What the user should know and do, in plain words.
+std::string durumYazisi(const AgDurum& d);
+
+// Logs the status when its code, public address or CGNAT flag differ from the last logged one.
+void agLog(const AgDurum& d, std::string& sonAgLog);
 
 }  // namespace talvik

@@ -5,7 +5,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import dgram from 'node:dgram';
 import { spawn } from 'node:child_process';
-import { sunucuBaslat, baglan, selamlasma, bosPort, klasorHazirla, calistir, bekle, PROGRAM } from '../yardimci/sunucu.mjs';
+import { sunucuBaslat, baglan, selamlasma, bosPort, klasorHazirla, calistir, bekle, PROGRAM, komut } from '../yardimci/sunucu.mjs';
 
 const oda = (id, ad, sifre = '') => ({ id, ad, sifre });
 
@@ -19,7 +19,7 @@ async function dosyaBekle(s, ad) {
 test('without a settings file the defaults are written byte for byte', async () => {
   const klasor = klasorHazirla();
   // Port 7400 may be in use on this machine: either way the file is written first.
-  const p = spawn(PROGRAM, ['-konsol', '-arkaplan', '-upnp-kapali'], { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
+  const p = spawn(...komut(PROGRAM, ['-konsol', '-arkaplan', '-upnp-kapali'], { klasor }), { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
   let stderr = '';
   p.stderr.on('data', (d) => { stderr += d; });
   try {
@@ -150,7 +150,7 @@ test('the panel opens in the browser unless arkaplan is given', async () => {
   const s = await sunucuBaslat({ klasor, port, ekArgs: [] });
   await s.durdur();
   assert.ok(!s.varMi('tarayici.txt'));
-  const calisan = spawn(PROGRAM, ['-konsol', '-upnp-kapali'], {
+  const calisan = spawn(...komut(PROGRAM, ['-konsol', '-upnp-kapali'], { klasor }), {
     cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
   try {
     await dosyaBekle(s, 'tarayici.txt');

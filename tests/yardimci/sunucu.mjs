@@ -16,6 +16,23 @@ process.on('exit', () => { for (const p of calisanlar) p.kill('SIGKILL'); });
 
 export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The program's public STUN server. Every run here sees it at an address the test chooses
+// (loopback unless told otherwise) through a hosts file of its own, so no test asks the real one.
+export const STUN_HOST = 'stun.l.google.com';
+
+// The command that runs `program` with `args` in its own mount namespace, where /etc/hosts is
+// `hosts` (name -> IPv4 address) over the machine's, inside the network namespace `agAlani` if given,
+// with threads of `yiginKiB` KiB of stack if given.
+export function komut(program, args, { agAlani, hosts = {}, klasor, yiginKiB }) {
+  const satirlar = { localhost: '127.0.0.1', [STUN_HOST]: '127.0.0.1', ...hosts };
+  const dosya = join(klasor, 'hosts');
+  writeFileSync(dosya, Object.entries(satirlar).map(([ad, ip]) => `${ip} ${ad}\n`).join(''));
+  const yigin = yiginKiB ? ['sh', '-c', `ulimit -s ${yiginKiB} && exec "$0" "$@"`] : [];
+  const ic = [...(agAlani ? ['ip', 'netns', 'exec', agAlani] : []), ...yigin, program];
+  return ['unshare', ['--mount', '--propagation', 'private', 'sh', '-c', 'mount --bind "$0" /etc/hosts && exec "$@"',
+    dosya, ...ic, ...args]];
+}
+
 function udpBosMu(port) {
   return new Promise((resolve) => {
     const s = dgram.createSocket('udp4');
@@ -52,9 +69,10 @@ export function klasorHazirla(ayar) {
 }
 
 // Runs the program to its end (for modes that end by themselves).
-export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
+export function calistir(klasor, args, { zamanAsimi = 15000, agAlani, hosts } = {}) {
   return new Promise((resolve, reject) => {
-    const p = spawn(PROGRAM, args, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
+    const [k, a] = komut(PROGRAM, args, { agAlani, hosts, klasor });
+    const p = spawn(k, a, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}` } });
     let stderr = '';
     p.stderr.on('data', (d) => { stderr += d; });
     const t = setTimeout(() => { p.kill('SIGKILL'); reject(new Error(`program did not end: ${stderr}`)); }, zamanAsimi);
@@ -62,14 +80,14 @@ export function calistir(klasor, args, { zamanAsimi = 15000 } = {}) {
   });
 }
 
-// `agAlani`: a network namespace to run the server in; `yiginKiB`: the stack size of its threads.
-export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani, yiginKiB } = {}) {
+// `agAlani`: a network namespace to run the server in; `upnp`: leave router port mapping on;
+// `program`: another build of the server; `hosts`, `yiginKiB`: see komut.
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani, upnp = false, program = PROGRAM, hosts, yiginKiB } = {}) {
   klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
-  const args = ['-konsol', '-arkaplan', '-upnp-kapali', ...ekArgs];
-  const [komut, ...onArgs] = agAlani ? ['ip', 'netns', 'exec', agAlani, PROGRAM]
-    : yiginKiB ? ['sh', '-c', `ulimit -s ${yiginKiB} && exec "$0" "$@"`, PROGRAM] : [PROGRAM];
-  const surec = spawn(komut, [...onArgs, ...args], { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
+  const args = ['-konsol', '-arkaplan', ...(upnp ? [] : ['-upnp-kapali']), ...ekArgs];
+  const [k, a] = komut(program, args, { agAlani, hosts, klasor, yiginKiB });
+  const surec = spawn(k, a, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
   calisanlar.add(surec);
   let stderr = '';
   surec.stderr.on('data', (d) => { stderr += d; });
@@ -102,9 +120,11 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
 
 // A WebSocket client that queues what it receives, so tests can await messages in order.
 // `tls`: over wss://, taking the server's self-signed certificate as a person clicking through would.
-export async function baglan(port, { origin, adres = '127.0.0.1', tls = false } = {}) {
+// `soket`: a Unix socket that leads to the server (one in a network namespace).
+export async function baglan(port, { origin, adres = '127.0.0.1', tls = false, soket } = {}) {
   const headers = origin ? { Origin: origin } : {};
-  const ws = new WebSocket(`${tls ? 'wss' : 'ws'}://${adres}:${port}/ws`, { headers, maxPayload: 0, rejectUnauthorized: false });
+  const url = soket ? `ws+unix://${soket}:/ws` : `${tls ? 'wss' : 'ws'}://${adres}:${port}/ws`;
+  const ws = new WebSocket(url, { headers, maxPayload: 0, rejectUnauthorized: false });
   const kuyruk = [];
   const bekleyenler = [];
   const ham = [];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "rtc/ice/IceLiteAgent.h"
@@ -11,6 +12,44 @@ namespace {
 const TransactionId kId{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 std::vector<std::uint8_t> copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
+
+TEST(StunMessage, XorMappedAddress) {
+  StunWriter v4(kBindingSuccess, kId);
+  v4.addXorMappedAddress(0xC6336409, 40000);  // 198.51.100.9
+  auto b4 = copy(v4.bytes());
+  auto m4 = StunMessage::parse(b4);
+  ASSERT_TRUE(m4);
+  auto a4 = m4->xorMappedAddress();
+  ASSERT_TRUE(a4);
+  EXPECT_FALSE(a4->ipv6);
+  EXPECT_EQ(std::vector<std::uint8_t>(a4->ip.begin(), a4->ip.begin() + 4), (std::vector<std::uint8_t>{198, 51, 100, 9}));
+  EXPECT_EQ(a4->port, 40000);
+
+  // 2001:db8::1 XORed with the cookie and the transaction id.
+  std::vector<std::uint8_t> v6 = {0, 2, 0x9c ^ 0x21, 0x40 ^ 0x12};
+  const std::uint8_t ip[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  const std::uint8_t key[16] = {0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (int i = 0; i < 16; ++i) v6.push_back(ip[i] ^ key[i]);
+  StunWriter w6(kBindingSuccess, kId);
+  w6.addBytes(kXorMappedAddress, v6);
+  auto b6 = copy(w6.bytes());
+  auto a6 = StunMessage::parse(b6)->xorMappedAddress();
+  ASSERT_TRUE(a6);
+  EXPECT_TRUE(a6->ipv6);
+  EXPECT_TRUE(std::equal(ip, ip + 16, a6->ip.begin()));
+  EXPECT_EQ(a6->port, 40000);
+
+  for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{0, 1, 0, 0, 1, 2},  // short
+                                              std::vector<std::uint8_t>{0, 3, 0, 0, 1, 2, 3, 4}}) {  // family
+    StunWriter w(kBindingSuccess, kId);
+    w.addBytes(kXorMappedAddress, bad);
+    auto b = copy(w.bytes());
+    EXPECT_FALSE(StunMessage::parse(b)->xorMappedAddress());
+  }
+  StunWriter none(kBindingSuccess, kId);
+  auto bn = copy(none.bytes());
+  EXPECT_FALSE(StunMessage::parse(bn)->xorMappedAddress());
+}
 
 TEST(StunMessage, IntegrityAndFingerprintSurviveARoundTrip) {
   StunWriter w(kBindingRequest, kId);

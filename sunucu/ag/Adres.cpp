@@ -1,0 +1,110 @@
+#include "ag/Adres.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <cstdint>
+
+namespace talvik {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+namespace {
+
+std::optional<asio::ip::address> adresOku(std::string_view metin) {
+  boost::system::error_code ec;
+  auto a = asio::ip::make_address(std::string(metin), ec);
+  if (ec) return std::nullopt;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  return a;
+}
+
+bool agda(std::uint32_t ip, std::uint32_t ag, int onEk) {
+  const std::uint32_t maske = onEk == 0 ? 0 : ~std::uint32_t{0} << (32 - onEk);
+  return (ip & maske) == (ag & maske);
+}
+
+// The shared address space of carrier-grade NAT (RFC 6598).
+constexpr std::uint32_t kCgnatAgi = 0x64400000;  // 100.64.0.0
+constexpr int kCgnatOnEki = 10;
+
+bool ozelV4(std::uint32_t ip) {
+  return agda(ip, 0x0A000000, 8) || agda(ip, 0xAC100000, 12) || agda(ip, 0xC0A80000, 16) ||  // RFC 1918
+         agda(ip, 0x7F000000, 8) || agda(ip, 0xA9FE0000, 16) || ip == 0 || agda(ip, kCgnatAgi, kCgnatOnEki);
+}
+
+bool ozelV6(const asio::ip::address_v6& a) {
+  const auto b = a.to_bytes();
+  return (b[0] & 0xFE) == 0xFC || a.is_loopback() || a.is_link_local() || a.is_unspecified();
+}
+
+}  // namespace
+
+bool ozelIP(std::string_view ip) {
+  const auto a = adresOku(ip);
+  if (!a) return false;
+  return a->is_v4() ? ozelV4(a->to_v4().to_uint()) : ozelV6(a->to_v6());
+}
+
+std::optional<std::pair<std::string, std::string>> hostPortAyir(std::string_view adr) {
+  std::string_view host, port;
+  if (adr.starts_with('[')) {
+    const auto kapanis = adr.find(']');
+    if (kapanis == std::string_view::npos || adr.substr(kapanis + 1, 1) != ":") return std::nullopt;
+    host = adr.substr(1, kapanis - 1);
+    port = adr.substr(kapanis + 2);
+  } else {
+    const auto iki = adr.find(':');
+    if (iki == std::string_view::npos || adr.find(':', iki + 1) != std::string_view::npos) return std::nullopt;
+    host = adr.substr(0, iki);
+    port = adr.substr(iki + 1);
+  }
+  return std::pair{std::string(host), std::string(port)};
+}
+
+std::string hostPortBirlestir(std::string_view host, int port) {
+  const std::string p = std::to_string(port);
+  if (host.find(':') != std::string_view::npos) return "[" + std::string(host) + "]:" + p;
+  return std::string(host) + ":" + p;
+}
+
+std::string adresPortlu(std::string_view adr, int port) {
+  if (hostPortAyir(adr)) return std::string(adr);
+  return hostPortBirlestir(adr, port);
+}
+
+Sonuc<std::string> yerelIPHedefe(std::string_view host) {
+  auto hp = hostPortAyir(host);
+  if (!hp) hp = hostPortAyir(hostPortBirlestir(host, 80));
+  asio::io_context io;
+  boost::system::error_code ec;
+  const auto sonuclar = udp::resolver(io).resolve(udp::v4(), hp->first, hp->second, ec);
+  if (ec) return hata(hp->first + " çözülemedi: " + ec.message());
+  if (sonuclar.empty()) return hata(hp->first + " için IPv4 adresi yok");
+  udp::socket s(io);
+  s.open(udp::v4(), ec);
+  if (!ec) s.connect(sonuclar.begin()->endpoint(), ec);
+  if (ec) return hata(hp->first + " adresine yol yok: " + ec.message());
+  const auto yerel = s.local_endpoint(ec);
+  if (ec) return hata(ec.message());
+  return yerel.address().to_string();
+}
+
+std::string DisIP(const AgDurum& d) {
+  if (d.Public.empty() || d.CGNAT) return {};
+  const auto hp = hostPortAyir(d.Public);
+  if (!hp) return {};
+  if (const auto a = adresOku(hp->first)) return ozelIP(hp->first) ? std::string() : a->to_string();
+  asio::io_context io;
+  boost::system::error_code ec;
+  const auto sonuclar = udp::resolver(io).resolve(hp->first, hp->second, ec);
+  if (ec) return {};
+  for (const auto& s : sonuclar) {
+    const auto a = s.endpoint().address();
+    if (a.is_v4() && !ozelIP(a.to_string())) return a.to_string();
+  }
+  return {};
+}
+
+}  // namespace talvik
