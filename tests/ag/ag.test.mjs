@@ -23,26 +23,37 @@ async function agBekle(istemci, kosul = () => true, ms = 20000) {
 const CGNAT_METNI = /ortak IP \(CGNAT\) kullanıyor/;
 
 test('the monitor reports, maps through the preferred service, follows changes and cleans up', async (t) => {
-  const o = await agOrtami({ cihazlar: [modem([PPP, IP1, IP2])], disIP: '203.0.113.7', stunIP: '203.0.113.7' });
+  // The router keeps the first check waiting, so the greeting surely comes before its end.
+  const o = await agOrtami({ cihazlar: [modem([PPP, IP1, IP2])], disIP: '203.0.113.7', stunIP: '203.0.113.7', sessiz: true });
   t.after(() => o.kapat());
   const s = await o.sunucu();
   t.after(() => s.durdur());
   const port = s.port;
   const yonetici = await s.baglan();
   const { hello } = await selamlasma(yonetici);
-  // The greeting may come before or after the first check has finished.
-  if (hello.ag.upnp === 'bekliyor') {
-    assert.deepEqual(hello.ag, { port, lan: null, public: '', upnp: 'bekliyor', detay: 'Ağ kontrol ediliyor…', cgnat: false, elleAdr: false });
-  }
+  assert.deepEqual(hello.ag, { port, lan: null, public: '', upnp: 'bekliyor', detay: 'Ağ kontrol ediliyor…', cgnat: false, elleAdr: false });
 
-  await t.test('all clear', async () => {
+  await t.test('a check that the router stalls ends at its deadline', async () => {
+    await o.modem.bekle((e) => e.olay === 'soap', 15000, 'the first mapping request');
+    await o.modem.ayarla({ sessiz: false });
     const ag = await agBekle(yonetici);
+    assert.equal(ag.upnp, 'hata');
+    assert.match(s.log(), /UPnP: TCP \d+ açılamadı: AddPortMapping: modem zamanında cevap vermedi/);
+  });
+
+  await t.test('all clear', async (tt) => {
+    const bas = o.modem.olaylar.length;
+    const ag = await agBekle(yonetici);
+    const gecis = o.modem.olaylar.slice(bas);
+    const arama = gecis.find((e) => e.olay === 'msearch');
+    const stun = gecis.find((e) => e.olay === 'stun');
+    tt.diagnostic(`one check with discovery: ${stun.t - arama.t} ms from the first search to the STUN request, ${gecis.filter((e) => e.olay === 'msearch').length} M-SEARCH requests`);
     assert.deepEqual(ag, {
       port, lan: [`${SUNUCU_IP}:${port}`], public: `203.0.113.7:${port}`, upnp: 'acik',
       detay: `Modemde port otomatik açıldı (TCP+UDP ${port}). İnternetteki arkadaşlarınız davet linkiyle bağlanabilir.`,
       cgnat: false, elleAdr: false,
     });
-    const eklemeler = o.modem.soaplar().filter((e) => e.eylem === 'AddPortMapping');
+    const eklemeler = o.modem.soaplar(bas).filter((e) => e.eylem === 'AddPortMapping');
     assert.ok(eklemeler.length >= 2);
     assert.ok(eklemeler.every((e) => e.servis === IP2), 'the :2 service is used');
     for (const [i, proto] of ['TCP', 'UDP'].entries()) {
@@ -57,11 +68,12 @@ test('the monitor reports, maps through the preferred service, follows changes a
     assert.doesNotMatch(log, /Ağdan: .*(169\.254|fd00|127\.0\.0\.1)/);
   });
 
-  await t.test('a cached router costs three SOAP requests and no search', async () => {
+  await t.test('a cached router costs three SOAP requests and no search', async (tt) => {
     await agBekle(yonetici);
     const bas = o.modem.olaylar.length;
     await agBekle(yonetici);
     const yeni = o.modem.olaylar.slice(bas);
+    tt.diagnostic(`one check with a cached router: ${yeni.find((e) => e.olay === 'stun').t - yeni[0].t} ms from the first SOAP request to the STUN request`);
     assert.deepEqual(yeni.filter((e) => e.olay === 'soap').map((e) => `${e.eylem} ${e.args.NewProtocol ?? ''}`),
       ['AddPortMapping TCP', 'AddPortMapping UDP', 'GetExternalIPAddress ']);
     assert.equal(yeni.filter((e) => e.olay === 'msearch').length, 0);

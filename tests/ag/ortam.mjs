@@ -99,7 +99,7 @@ export async function agOrtami(modem = {}) {
       await new Promise((r) => kopru.stdout.once('data', r));
       return {
         ...s, soket,
-        baglan: () => baglan(port, { soket }),
+        baglan: () => baglan(port, { soket, ag: true }),
         async durdur() {
           kopru.kill();
           await s.durdur();

@@ -16,7 +16,13 @@ test('an administrator session is greeted with hello, yonetim, state', async () 
   assert.match(hello.id, /^[0-9a-f]{12}$/);
   assert.equal(hello.server, 'Talvik Sunucusu');
   assert.equal(hello.yonetici, true);
-  assert.deepEqual(hello.ag, { port: s.port, lan: null, public: '', upnp: 'bekliyor', detay: 'Ağ kontrol ediliyor…', cgnat: false, elleAdr: false });
+  // The network check runs from the start on, so the greeting may already carry its result.
+  if (hello.ag.upnp === 'bekliyor') {
+    assert.deepEqual(hello.ag, { port: s.port, lan: null, public: '', upnp: 'bekliyor', detay: 'Ağ kontrol ediliyor…', cgnat: false, elleAdr: false });
+  } else {
+    assert.equal(hello.ag.upnp, 'kapali');
+    assert.equal(hello.ag.port, s.port);
+  }
   const { sertifika, ...gorunum } = yonetim.yonetim;
   assert.deepEqual(gorunum, { sunucuAdi: 'Talvik Sunucusu', maxOda: 10, odaSayisi: 1, sifreler: {}, otomatik: false, otomatikDestegi: true });
   assert.match(sertifika, /^([0-9A-F]{2}:){31}[0-9A-F]{2}$/);

@@ -120,26 +120,30 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
 
 // A WebSocket client that queues what it receives, so tests can await messages in order.
 // `tls`: over wss://, taking the server's self-signed certificate as a person clicking through would.
-// `soket`: a Unix socket that leads to the server (one in a network namespace).
-export async function baglan(port, { origin, adres = '127.0.0.1', tls = false, soket } = {}) {
+// `soket`: a Unix socket that leads to the server (one in a network namespace). The network
+// monitor's "ag" messages come at times of their own: they are kept apart in `aglar` unless `ag`
+// asks for them in the queue.
+export async function baglan(port, { origin, adres = '127.0.0.1', tls = false, soket, ag = false } = {}) {
   const headers = origin ? { Origin: origin } : {};
   const url = soket ? `ws+unix://${soket}:/ws` : `${tls ? 'wss' : 'ws'}://${adres}:${port}/ws`;
   const ws = new WebSocket(url, { headers, maxPayload: 0, rejectUnauthorized: false });
   const kuyruk = [];
   const bekleyenler = [];
   const ham = [];
+  const aglar = [];
   let kapanis = null;
   const kapandi = new Promise((resolve) => ws.on('close', (kod) => { kapanis = kod; resolve(kod); }));
   ws.on('message', (veri) => {
     const metin = veri.toString('utf8');
-    ham.push(metin);
     const m = JSON.parse(metin);
+    if (m.type === 'ag' && !ag) { aglar.push(m.ag); return; }
+    ham.push(metin);
     const b = bekleyenler.shift();
     if (b) b(m); else kuyruk.push(m);
   });
   await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
   return {
-    ws, ham, kapandi,
+    ws, ham, kapandi, aglar,
     get kapanis() { return kapanis; },
     gonder(m) { ws.send(typeof m === 'string' || Buffer.isBuffer(m) ? m : JSON.stringify(m)); },
     sonraki(ms = 5000) {
