@@ -26,6 +26,7 @@ struct Baglam {
 // result is dropped, so it must own everything it touches.
 template <class T>
 std::optional<T> sinirliCalistir(const Baglam& b, std::function<T()> is) {
+  if (b.doldu()) return std::nullopt;  // nothing goes out once the time is up
   auto soz = std::make_shared<std::promise<T>>();
   auto sonuc = soz->get_future();
   std::thread([soz, is = std::move(is)] { soz->set_value(is()); }).detach();
