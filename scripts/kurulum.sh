@@ -9,6 +9,8 @@ paketler=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium fonts-noto-color-emoji python3-aiortc iproute2 procps
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-svg-dev
+  xvfb xdg-utils
 )
 # Node.js may come from another source (its own npm); only add Debian's when none is there.
 command -v node >/dev/null 2>&1 || paketler+=(nodejs)

@@ -1,0 +1,22 @@
+#pragma once
+// The scheme under which the window shows the built-in copy of the web folder.
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace talvik::istemci {
+
+// Must run before the application object exists: the scheme is a secure one, so the page may
+// use the microphone.
+void sayfaSemasiniTanit();
+// talvik-istemci://talvik.localhost/<dosya>
+QUrl sayfaAdresi(const QString& dosya);
+// Whether an origin or address is that of the built-in pages.
+bool bizimSayfaMi(const QUrl& adres);
+
+class SayfaSemasi : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* is) override;
+};
+
+}  // namespace talvik::istemci

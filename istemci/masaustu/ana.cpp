@@ -1,0 +1,84 @@
+// talvik-istemci: the web client in a window of its own, opened by talvik:// links.
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BaslangicLinki.h"
+#include "Kabuk.h"
+#include "Link.h"
+#include "Pencere.h"
+#include "SayfaSemasi.h"
+#include "TekKopya.h"
+#include "Yapilandirma.h"
+#include "platform/Platform.h"
+
+using namespace talvik::istemci;
+
+namespace {
+
+[[noreturn]] void baslatilamadi(const QString& neden) {
+  std::fprintf(stderr, "Talvik başlatılamadı: %s\n", qUtf8Printable(neden));
+  std::exit(EXIT_FAILURE);
+}
+
+// Qt ends the process on a fatal message (no display, no web engine); say it in our words first.
+void mesajIsleyici(QtMsgType tur, const QMessageLogContext&, const QString& mesaj) {
+  if (tur == QtFatalMsg) baslatilamadi(mesaj);
+  std::fprintf(stderr, "%s\n", qUtf8Printable(mesaj));
+}
+
+QStringList argumanlar(int argc, char** argv) {
+  QStringList liste;
+  for (int i = 0; i < argc; ++i) liste << QString::fromLocal8Bit(argv[i]);
+  return liste;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qInstallMessageHandler(mesajIsleyici);
+  const QStringList args = argumanlar(argc, argv);
+
+  TekKopya tekKopya(QStringLiteral("%1-%2").arg(QLatin1String(uygulamaKimligi), kullaniciAnahtari()));
+  switch (tekKopya.baslat(args, QDir::currentPath())) {
+    case TekKopya::Sonuc::devredildi: return EXIT_SUCCESS;
+    case TekKopya::Sonuc::ulasilamadi: baslatilamadi(QStringLiteral("çalışan kopyaya ulaşılamadı"));
+    case TekKopya::Sonuc::ilkKopya: break;
+  }
+
+  kumHavuzunuAyarla();
+  sayfaSemasiniTanit();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QCoreApplication::setApplicationName(QStringLiteral("talvik-istemci"));
+  QCoreApplication::setApplicationVersion(QLatin1String(surum));
+  QApplication uygulama(argc, argv);
+  QApplication::setApplicationDisplayName(QLatin1String(urunAdi));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ikonlar/256.png")));
+  if (!tekKopya.dinle()) baslatilamadi(QStringLiteral("tek kopya soketi açılamadı"));
+
+  BaslangicLinki baslangic(linkBul(args));
+  Kabuk kabuk(baslangic);
+
+  if (const auto h = linkSemasiniKaydet(QCoreApplication::applicationFilePath())) {
+    std::fprintf(stderr, "talvik:// kaydedilemedi: %s\n", qUtf8Printable(h->metin));
+  }
+
+  // A named profile on disk keeps the page's local storage between starts.
+  QWebEngineProfile profil(QStringLiteral("talvik"));
+  profil.setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                  QStringLiteral("/profil"));
+  SayfaSemasi sema;
+  profil.installUrlSchemeHandler(sayfaSemasi, &sema);
+
+  Pencere pencere(profil, kabuk);
+  QObject::connect(&tekKopya, &TekKopya::ikinciBaslangic, &pencere, [&pencere](const QStringList& a) {
+    pencere.oneGetir();
+    if (const auto link = linkBul(a)) pencere.linkAc(*link);
+  });
+  pencere.show();
+  return uygulama.exec();
+}
