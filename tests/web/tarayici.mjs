@@ -82,22 +82,30 @@ export async function bekleKadar(olc, kosul, ne, ms = 20000) {
   throw new Error(`timed out: ${ne} (last: ${JSON.stringify(deger)})`);
 }
 
-// What the page receives from one person, from its own peer connection's statistics.
-export function sesi(page, kimden) {
-  return page.evaluate(async (id) => {
-    const iz = S.remotes.get(id)?.stream.getAudioTracks()[0];
-    if (!iz || !S.pc) return null;
-    for (const x of (await S.pc.getStats()).values()) {
-      if (x.type === "inbound-rtp" && x.trackIdentifier === iz.id) return { paket: x.packetsReceived, seviye: x.audioLevel ?? 0 };
-    }
-    return null;
-  }, kimden);
+// Runs in the page: what it receives from one person, from its own peer connection's statistics.
+export async function gelenSes(kimden) {
+  const iz = S.remotes.get(kimden)?.stream.getAudioTracks()[0];
+  if (!iz || !S.pc) return null;
+  const rapor = await S.pc.getStats();
+  for (const x of rapor.values()) {
+    // Older engines (the desktop client's) name the track in a separate "track" record.
+    const izKimligi = x.trackIdentifier ?? rapor.get(x.trackId)?.trackIdentifier;
+    if (x.type === "inbound-rtp" && izKimligi === iz.id) return { paket: x.packetsReceived, seviye: x.audioLevel ?? 0 };
+  }
+  return null;
 }
+
+export const sesi = (page, kimden) => page.evaluate(gelenSes, kimden);
 
 export const kart = (id) => `#people [data-id="${id}"]`;
 
+// A voice comes in, as `olc` measures it: packets keep arriving and the level rises above silence.
+export async function sesGeliyor(olc, ne, ms = 20000) {
+  const ilk = await bekleKadar(olc, (x) => x && x.paket > 25, `${ne}: packets`, ms);
+  await bekleKadar(olc, (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`, ms);
+}
+
 export async function duyuyor(dinleyen, konusan, ne) {
-  const ilk = await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > 25, `${ne}: packets`);
-  await bekleKadar(() => sesi(dinleyen, konusan), (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`);
+  await sesGeliyor(() => sesi(dinleyen, konusan), ne);
   await dinleyen.waitForSelector(`${kart(konusan)}.speaking`);
 }

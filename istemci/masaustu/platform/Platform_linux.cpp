@@ -1,6 +1,8 @@
 // Linux: an XDG desktop entry for the link scheme, the user's default for it in mimeapps.list.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -36,6 +38,14 @@ QByteArray okunan(const QString& yol) {
   return dosya.open(QIODevice::ReadOnly) ? dosya.readAll() : QByteArray();
 }
 
+// The program path as the first word of Exec. Quotes only where the path needs them: some
+// versions of xdg-open cannot read a quoted program path.
+std::string execDegeri(const QString& program) {
+  static const QString ayrilmis = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`%=");
+  const bool duz = std::none_of(program.begin(), program.end(), [](QChar c) { return ayrilmis.contains(c); });
+  return duz ? program.toStdString() + " %u" : masaustuExec(program.toStdString(), "%u");
+}
+
 }  // namespace
 
 void kumHavuzunuAyarla() {
@@ -50,7 +60,7 @@ std::optional<SemaHatasi> linkSemasiniKaydet(const QString& program) {
   const QString ayar = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QString mimeTuru = QStringLiteral("x-scheme-handler/") + QLatin1String(linkSemasi);
 
-  std::string girdi = masaustuGirdisi(urunAdi, masaustuExec(program.toStdString(), "%u"));
+  std::string girdi = masaustuGirdisi(urunAdi, execDegeri(program));
   girdi += std::string("Comment=") + aciklama + "\nIcon=" + kIkonAdi + "\nCategories=Network;Chat;\nMimeType=" +
            mimeTuru.toStdString() + ";\n";
   const std::pair<QString, QByteArray> dosyalar[] = {

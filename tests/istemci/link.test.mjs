@@ -1,0 +1,77 @@
+// What the client's page gets from the command line: the start-up link once, as it was typed;
+// and the window it opens. A real server on loopback answers the links.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
+import { ekranAc, istemciBaslat, x } from "./istemci.mjs";
+
+let s, ekran, adres;
+
+before(async () => {
+  const port = await bosPort();
+  s = await sunucuBaslat({ port, ayar: { sunucuAdi: "Yerel", port, odalar: [{ id: "oda", ad: "Oda", sifre: "GizLi" }] } });
+  adres = `127.0.0.1:${port}`;
+  ekran = await ekranAc();
+});
+
+after(async () => {
+  await ekran?.kapat();
+  await s?.durdur();
+});
+
+const baglandi = () => !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room");
+const baglanEkrani = () => !document.querySelector("#connect").hidden;
+const sonuc = () => ({ server: S.server, invite: S.invite, invited: [...document.querySelectorAll("#rooms .invited")].map((e) => e.dataset.room) });
+
+test("links on the command line: case-blind scheme, the first of two, none without slashes or arguments", async () => {
+  const durumlar = [
+    { ne: "upper-case scheme, text kept", args: () => [`TALVIK://${adres}/oda?sifre=GizLi`], sifre: "GizLi" },
+    { ne: "two links: the first wins", args: () => [`talvik://${adres}/oda?sifre=bir`, `talvik://${adres}/oda?sifre=iki`], sifre: "bir" },
+    { ne: "an option before the link", args: () => ["--bilinmeyen", `Talvik://${adres}/oda`], sifre: "" },
+    { ne: "no slashes: no link", args: () => [`talvik:${adres}/oda?sifre=GizLi`] },
+    { ne: "no arguments", args: () => [] },
+  ];
+  for (const d of durumlar) {
+    const istemci = await istemciBaslat({ ekran: ekran.ekran, args: d.args() });
+    try {
+      const sayfa = await istemci.sayfa();
+      if (d.sifre !== undefined) {
+        await sayfa.bekle(baglandi, `${d.ne}: connected`);
+        await sayfa.bekle(() => document.querySelector("#rooms .invited"), `${d.ne}: invited room`);
+        assert.deepEqual(await sayfa.degerlendir(sonuc), { server: adres, invite: { room: "oda", password: d.sifre }, invited: ["oda"] }, d.ne);
+      } else {
+        await sayfa.bekle(baglanEkrani, `${d.ne}: connect screen`);
+        assert.deepEqual(await sayfa.degerlendir(sonuc), { server: null, invite: null, invited: [] }, d.ne);
+      }
+      // The page has taken what there was: nothing is left for a second request.
+      assert.equal(await sayfa.degerlendir(() => talvikKabuk.cagir("baslangic_linki")), null, d.ne);
+      assert.deepEqual(sayfa.hatalar, [], d.ne);
+      sayfa.kapat();
+    } finally {
+      await istemci.kapat();
+    }
+  }
+});
+
+test("a reload gets no start-up link and goes back to the stored server; the window's size and title", async () => {
+  const istemci = await istemciBaslat({ ekran: ekran.ekran, args: [`talvik://${adres}/oda`] });
+  try {
+    const sayfa = await istemci.sayfa();
+    await sayfa.bekle(() => document.querySelector("#rooms .invited"), "invited room");
+    await sayfa.degerlendir(() => { window.eskiSayfa = true; location.reload(); });
+    await sayfa.bekle(() => !window.eskiSayfa && typeof S !== "undefined" && !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room"), "reloaded page connected");
+    assert.deepEqual(await sayfa.degerlendir(sonuc), { server: adres, invite: null, invited: [] });
+
+    // The one top-level window of the program, as X sees it.
+    const pencere = x(ekran.ekran, "xwininfo", "-root", "-tree").split("\n").filter((l) => l.includes('("talvik-istemci" "talvik-istemci")'));
+    assert.equal(pencere.length, 1, pencere.join("\n"));
+    assert.match(pencere[0], /"Talvik": \("talvik-istemci" "talvik-istemci"\)\s+900x720\+/);
+    const id = pencere[0].trim().split(" ")[0];
+    const ipuclari = x(ekran.ekran, "xprop", "-id", id, "WM_NORMAL_HINTS");
+    assert.match(ipuclari, /minimum size: 420 by 520/);
+    assert.deepEqual(await sayfa.degerlendir(() => [innerWidth, innerHeight]), [900, 720]);
+    sayfa.kapat();
+  } finally {
+    await istemci.kapat();
+  }
+});
