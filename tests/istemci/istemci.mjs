@@ -80,6 +80,18 @@ export function x(ekran, komut, ...args) {
   return execFileSync(komut, args, { env: { ...process.env, DISPLAY: ekran }, encoding: "utf8" });
 }
 
+// The program's top-level windows (the X id of each), by their class.
+export function pencereler(ekran) {
+  return x(ekran, "xwininfo", "-root", "-tree").split("\n")
+    .filter((l) => l.includes('("talvik-istemci" "talvik-istemci")'))
+    .map((l) => l.trim().split(" ")[0]);
+}
+
+// "Normal" or "Iconic", as the window manager records it.
+export function pencereDurumu(ekran, id) {
+  return /window state: (\w+)/.exec(x(ekran, "xprop", "-id", id, "WM_STATE"))?.[1];
+}
+
 // A temporary home: the client's profile, its link registration and its one-copy socket live there.
 export function evHazirla() {
   const ev = mkdtempSync(join(tmpdir(), "talvik-ev-"));
@@ -112,8 +124,9 @@ export function calistir(komut, args, ortam, ms = 30000) {
 }
 
 // The running client. `agAlani`: a network namespace to run it in; its debugging port is then
-// reached through a Unix socket that a small bridge inside the namespace serves.
-export async function istemciBaslat({ ekran, ev = evHazirla(), args = [], agAlani, ortam = {} } = {}) {
+// reached through a Unix socket that a small bridge inside the namespace serves. `komut`: what
+// starts it (xdg-open, for one), given `args`.
+export async function istemciBaslat({ ekran, ev = evHazirla(), args = [], agAlani, ortam = {}, komut = ISTEMCI } = {}) {
   const port = await bosPort();
   const env = istemciOrtami(ekran, ev, {
     QTWEBENGINE_REMOTE_DEBUGGING: String(port),
@@ -121,8 +134,8 @@ export async function istemciBaslat({ ekran, ev = evHazirla(), args = [], agAlan
     QTWEBENGINE_CHROMIUM_FLAGS: "--use-fake-device-for-media-stream --disable-gpu --disable-quic",
     ...ortam,
   });
-  const [komut, ...onArgs] = agAlani ? ["ip", "netns", "exec", agAlani, ISTEMCI] : [ISTEMCI];
-  const surec = izle(spawn(komut, [...onArgs, ...args], { env, stdio: ["ignore", "pipe", "pipe"] }));
+  const [ilk, ...onArgs] = agAlani ? ["ip", "netns", "exec", agAlani, komut] : [komut];
+  const surec = izle(spawn(ilk, [...onArgs, ...args], { env, stdio: ["ignore", "pipe", "pipe"] }));
   let cikti = "";
   surec.stdout.on("data", (d) => { cikti += d; });
   surec.stderr.on("data", (d) => { cikti += d; });

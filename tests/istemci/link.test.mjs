@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
-import { ekranAc, istemciBaslat, x } from "./istemci.mjs";
+import { ekranAc, istemciBaslat, pencereler, x } from "./istemci.mjs";
 
 let s, ekran, adres;
 
@@ -63,10 +63,9 @@ test("a reload gets no start-up link and goes back to the stored server; the win
     assert.deepEqual(await sayfa.degerlendir(sonuc), { server: adres, invite: null, invited: [] });
 
     // The one top-level window of the program, as X sees it.
-    const pencere = x(ekran.ekran, "xwininfo", "-root", "-tree").split("\n").filter((l) => l.includes('("talvik-istemci" "talvik-istemci")'));
-    assert.equal(pencere.length, 1, pencere.join("\n"));
-    assert.match(pencere[0], /"Talvik": \("talvik-istemci" "talvik-istemci"\)\s+900x720\+/);
-    const id = pencere[0].trim().split(" ")[0];
+    const [id, ...fazla] = pencereler(ekran.ekran);
+    assert.deepEqual(fazla, []);
+    assert.match(x(ekran.ekran, "xwininfo", "-id", id), /"Talvik"[\s\S]*Width: 900\n\s*Height: 720\n/);
     const ipuclari = x(ekran.ekran, "xprop", "-id", id, "WM_NORMAL_HINTS");
     assert.match(ipuclari, /minimum size: 420 by 520/);
     assert.deepEqual(await sayfa.degerlendir(() => [innerWidth, innerHeight]), [900, 720]);
