@@ -3,7 +3,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
-import { ekranAc, istemciBaslat, pencereler, x } from "./istemci.mjs";
+import { readdirSync, readFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import { ekranAc, bekleKi, evHazirla, istemciBaslat, istemciOrtami, calistir, pencereler, x, ISTEMCI } from "./istemci.mjs";
 
 let s, ekran, adres;
 
@@ -72,5 +74,44 @@ test("a reload gets no start-up link and goes back to the stored server; the win
     sayfa.kapat();
   } finally {
     await istemci.kapat();
+  }
+});
+
+test("the profile in the user's data folder keeps the page's storage for the next start", async () => {
+  const ev = evHazirla();
+  const ilk = await istemciBaslat({ ekran: ekran.ekran, ev, args: [`talvik://${adres}/oda`] });
+  const sayfa = await ilk.sayfa();
+  await sayfa.bekle(baglandi, "connected");
+  await sayfa.degerlendir(() => { document.querySelector("#sens").value = "61"; document.querySelector("#sens").dispatchEvent(new Event("input", { bubbles: true })); });
+  sayfa.kapat();
+  // The engine writes local storage to disk a little later; the next start reads it from there.
+  const klasor = join(ev.ortam.XDG_DATA_HOME, "talvik-istemci", "profil", "Local Storage", "leveldb");
+  const diskte = () => existsSync(klasor) && readdirSync(klasor).some((a) => {
+    const v = readFileSync(join(klasor, a), "latin1");
+    return v.includes(adres) && v.includes("talvik.sens");
+  });
+  await bekleKi(async () => diskte(), 60000, "local storage on disk");
+  await ilk.kapat({ evSil: false });
+
+  const ikinci = await istemciBaslat({ ekran: ekran.ekran, ev });
+  try {
+    const yeni = await ikinci.sayfa();
+    await yeni.bekle(baglandi, "connected to the stored server");
+    assert.deepEqual(await yeni.degerlendir(() => [S.server, document.querySelector("#sens").value]), [adres, "61"]);
+    yeni.kapat();
+  } finally {
+    await ikinci.kapat();
+  }
+});
+
+test("a client that cannot open its window says so in Turkish and ends with failure", async () => {
+  const ev = evHazirla();
+  try {
+    // A display that no server serves.
+    const { kod, cikti } = await calistir(ISTEMCI, [], istemciOrtami(":65000", ev));
+    assert.equal(kod, 1);
+    assert.match(cikti, /^Talvik başlatılamadı: .+/m);
+  } finally {
+    ev.sil();
   }
 });
