@@ -67,11 +67,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talvik:// kaydedilemedi: %s\n", qUtf8Printable(h->metin));
   }
 
-  // A named profile on disk keeps the page's local storage between starts.
+  // A named profile on disk keeps the page's local storage between starts. Destroyed in reverse:
+  // the window's page before the profile, the profile before the handler it uses.
+  SayfaSemasi sema;
   QWebEngineProfile profil(QStringLiteral("talvik"));
   profil.setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                                   QStringLiteral("/profil"));
-  SayfaSemasi sema;
   profil.installUrlSchemeHandler(sayfaSemasi, &sema);
 
   Pencere pencere(profil, kabuk);
