@@ -55,9 +55,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(QStringLiteral("talvik-istemci"));
   QCoreApplication::setApplicationVersion(QLatin1String(surum));
-  QApplication uygulama(argc, argv);
+  // The program takes no options: Qt and its web engine see none of the arguments either.
+  int qtArgc = 1;
+  QApplication uygulama(qtArgc, argv);
   QApplication::setApplicationDisplayName(QLatin1String(urunAdi));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ikonlar/256.png")));
+  QIcon ikon;
+  for (const char* boyut : {"32", "128", "256"}) ikon.addFile(QStringLiteral(":/ikonlar/%1.png").arg(QLatin1String(boyut)));
+  QApplication::setWindowIcon(ikon);
   if (!tekKopya.dinle()) baslatilamadi(QStringLiteral("tek kopya soketi açılamadı"));
 
   BaslangicLinki baslangic(linkBul(args));
