@@ -8,6 +8,13 @@ const LOG_SPAN = 2.3;
 const YENIDEN_DENE_MS = 2000;
 const TOAST_MS = 3500;
 const KONUSMA_ESIGI = 0.004;
+// Loudness is judged per block of this many samples, like the microphone gate's blocks.
+const KONUSMA_BLOGU = 512;
+// A remote card stays marked this long after its last loud block, as long as the gate holds open.
+const KONUSMA_TUTMA_MS = 400;
+// Samples a remote voice's analyser holds: 170 ms or more at the usual rates, longer than the
+// 100 ms between two looks, so no word falls between them.
+const KONUSMA_PENCERESI = 8192;
 
 // The desktop shell serves this folder under its own host and scheme and offers its commands
 // through one global object; the shell uses the same three values.
@@ -146,6 +153,17 @@ function sliderToTh(v) {
 function levelToPct(l) {
   const pct = ((Math.log10(Math.max(l, 1e-6)) - LOG_MIN) / LOG_SPAN) * 100;
   return Math.min(100, Math.max(0, pct));
+}
+
+// Whether any block of the samples is louder (RMS) than the speaking threshold.
+function sesliBlokVar(ornekler) {
+  for (let bas = 0; bas < ornekler.length; bas += KONUSMA_BLOGU) {
+    const son = Math.min(ornekler.length, bas + KONUSMA_BLOGU);
+    let toplam = 0;
+    for (let i = bas; i < son; i++) toplam += ornekler[i] * ornekler[i];
+    if (Math.sqrt(toplam / (son - bas)) > KONUSMA_ESIGI) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- page helpers
@@ -687,7 +705,7 @@ function attachRemote(stream) {
   if (!r) {
     const audio = new Audio();
     audio.autoplay = true;
-    r = { stream: null, audio, analyser: null, buf: null, kaynak: null };
+    r = { stream: null, audio, analyser: null, buf: null, kaynak: null, sonSes: -Infinity };
     S.remotes.set(anahtar, r);
   }
   if (r.stream !== stream) {
@@ -695,12 +713,12 @@ function attachRemote(stream) {
     r.audio.play().catch(() => {});
     if (r.kaynak) r.kaynak.disconnect();
     const analyser = S.ctx.createAnalyser();
-    analyser.fftSize = 512;
+    analyser.fftSize = KONUSMA_PENCERESI;
     r.kaynak = S.ctx.createMediaStreamSource(stream);
     r.kaynak.connect(analyser);
     r.stream = stream;
     r.analyser = analyser;
-    r.buf = new Float32Array(512);
+    r.buf = new Float32Array(KONUSMA_PENCERESI);
   }
   applyVolume(anahtar);
 }
@@ -724,13 +742,13 @@ function dropRemote(anahtar) {
 }
 
 function konusanlariIsaretle() {
+  const simdi = performance.now();
   for (const [anahtar, r] of S.remotes) {
     if (!r.analyser) continue;
     r.analyser.getFloatTimeDomainData(r.buf);
-    let toplam = 0;
-    for (const x of r.buf) toplam += x * x;
+    if (sesliBlokVar(r.buf)) r.sonSes = simdi;
     const kart = kisiKarti(anahtar);
-    if (kart) kart.classList.toggle("speaking", Math.sqrt(toplam / r.buf.length) > KONUSMA_ESIGI);
+    if (kart) kart.classList.toggle("speaking", simdi - r.sonSes < KONUSMA_TUTMA_MS);
   }
 }
 

@@ -149,6 +149,22 @@ test("threshold slider and level meter share one log scale", () => {
   for (const v of [0, 10, 35, 50, 77, 100]) yakin(levelToPct(sliderToTh(v)), v, 1e-9, `v=${v}`);
 });
 
+test("a voice speaks when any block of the window is loud, however short", () => {
+  const sesliBlokVar = sayfa()("sesliBlokVar");
+  // A 20 ms beep at 48 kHz, quiet enough that the whole window's RMS stays under the threshold.
+  const pencere = (uzunluk, bas, son, genlik) =>
+    Float32Array.from({ length: uzunluk }, (_, i) => (i >= bas && i < son ? genlik * Math.sin(i / 10) : 0));
+  const tablo = [
+    ["silence", pencere(8192, 0, 0, 0), false],
+    ["a short beep at the start", pencere(8192, 0, 960, 0.01), true],
+    ["a short beep at the end", pencere(8192, 7232, 8192, 0.01), true],
+    ["a beep in a short last block", pencere(700, 600, 700, 0.02), true],
+    ["steady sound just under the threshold", Float32Array.from({ length: 8192 }, () => 0.0039), false],
+    ["steady sound just over it", Float32Array.from({ length: 8192 }, () => 0.0041), true],
+  ];
+  for (const [ad, ornekler, beklenen] of tablo) assert.equal(sesliBlokVar(ornekler), beklenen, ad);
+});
+
 test("store keeps JSON under talvik. keys and falls back to the default", () => {
   const ls = new Map([["talvik.bozuk", "{nope"], ["talvik.sens", "12"]]);
   const run = sayfa(ls);

@@ -55,10 +55,12 @@ async function gir(page, ad, oda = "genel") {
 }
 
 // The voice falls silent and stays so for longer than the fake microphone's pauses between
-// beeps, while packets keep coming; the speaker's card shows no speaking mark meanwhile.
+// beeps, while packets keep coming; the speaker's card loses its speaking mark (which outlasts
+// the last loud sound a little) and shows none meanwhile.
 async function susuyor(dinleyen, konusan, ne) {
   const sessiz = (x) => x && x.seviye < 0.001;
   const once = await bekleKadar(() => sesi(dinleyen, konusan), sessiz, `${ne}: silence`, 5000);
+  await dinleyen.waitForSelector(`${kart(konusan)}.speaking`, { state: "detached" });
   for (let i = 0; i < 15; i++) {
     await bekle(100);
     assert.ok(sessiz(await sesi(dinleyen, konusan)), `${ne}: stays silent`);
