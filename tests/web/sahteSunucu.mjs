@@ -8,6 +8,11 @@ import { WEB } from "./yukle.mjs";
 
 const TURLER = { html: "text/html; charset=utf-8", js: "text/javascript; charset=utf-8", css: "text/css; charset=utf-8" };
 
+// Servers still running when a test file ends: a failed assertion skipped its test's clean-up, and an
+// open server would keep the file running until its time limit.
+const acik = new Set();
+export const sahteSunuculariDurdur = () => Promise.all([...acik].map((s) => s.durdur()));
+
 export class SahteSunucu {
   constructor({ ad = "Deneme Sunucusu", odalar, ag } = {}) {
     this.ad = ad;
@@ -31,11 +36,13 @@ export class SahteSunucu {
     });
     await new Promise((ok) => this.http.listen(port, "127.0.0.1", ok));
     this.port = this.http.address().port;
+    acik.add(this);
     return this;
   }
 
   // The server goes away: every session drops at once and the port stops answering.
   async durdur() {
+    if (!acik.delete(this)) return;
     for (const o of this.oturumlar) o.ws.terminate();
     this.oturumlar.clear();
     this.http.closeAllConnections();

@@ -1,12 +1,15 @@
 // The page in Chromium against a small signalling server of the test's own (no media).
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { SahteSunucu } from "./sahteSunucu.mjs";
+import { SahteSunucu, sahteSunuculariDurdur } from "./sahteSunucu.mjs";
 import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));
-after(async () => krom && (await krom.kapat()));
+after(async () => {
+  await sahteSunuculariDurdur();
+  if (krom) await krom.kapat();
+});
 
 async function sunucuVeSekme(ayar = {}) {
   const sunucu = await new SahteSunucu(ayar).baslat();

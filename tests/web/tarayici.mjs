@@ -7,7 +7,8 @@ import { chromium } from "playwright-core";
 const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export const CIKTI = process.env.TALVIK_CIKTI || new URL("../../build/test-ciktisi/", import.meta.url).pathname;
-const BEKLEME_MS = 10000;
+// Generous: on a machine busy with builds a page can take many seconds to react.
+const BEKLEME_MS = 30000;
 
 export async function tarayiciAc() {
   const profil = await mkdtemp(join(tmpdir(), "talvik-krom-"));
