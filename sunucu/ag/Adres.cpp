@@ -74,19 +74,26 @@ std::string adresPortlu(std::string_view adr, int port) {
   return hostPortBirlestir(adr, port);
 }
 
+Sonuc<udp::socket> udpBagla(asio::io_context& io, const std::string& host, const std::string& port) {
+  boost::system::error_code ec;
+  const auto sonuclar = udp::resolver(io).resolve(udp::v4(), host, port, ec);
+  if (ec) return hata(host + " çözülemedi: " + ec.message());
+  if (sonuclar.empty()) return hata(host + " için IPv4 adresi yok");
+  udp::socket s(io);
+  s.open(udp::v4(), ec);
+  if (!ec) s.connect(sonuclar.begin()->endpoint(), ec);
+  if (ec) return hata(host + " adresine yol yok: " + ec.message());
+  return s;
+}
+
 Sonuc<std::string> yerelIPHedefe(std::string_view host) {
   auto hp = hostPortAyir(host);
   if (!hp) hp = hostPortAyir(hostPortBirlestir(host, 80));
   asio::io_context io;
+  auto s = udpBagla(io, hp->first, hp->second);
+  if (!s) return s.hata();
   boost::system::error_code ec;
-  const auto sonuclar = udp::resolver(io).resolve(udp::v4(), hp->first, hp->second, ec);
-  if (ec) return hata(hp->first + " çözülemedi: " + ec.message());
-  if (sonuclar.empty()) return hata(hp->first + " için IPv4 adresi yok");
-  udp::socket s(io);
-  s.open(udp::v4(), ec);
-  if (!ec) s.connect(sonuclar.begin()->endpoint(), ec);
-  if (ec) return hata(hp->first + " adresine yol yok: " + ec.message());
-  const auto yerel = s.local_endpoint(ec);
+  const auto yerel = s->local_endpoint(ec);
   if (ec) return hata(ec.message());
   return yerel.address().to_string();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small, stateless address operations: which addresses are private, joining a host and a port,
 // the local address toward a target, and the public address to announce to peers.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ std::string hostPortBirlestir(std::string_view host, int port);
 
 // adr unchanged when it names a port already (the user's port wins), else adr with port.
 std::string adresPortlu(std::string_view adr, int port);
+
+// A UDP socket connected to the first IPv4 address of host:port (connecting sends nothing).
+Sonuc<boost::asio::ip::udp::socket> udpBagla(boost::asio::io_context& io, const std::string& host,
+                                             const std::string& port);
 
 // The local IPv4 address that a UDP socket toward host (with or without port; port 80 when
 // none) would use. Connecting a UDP socket sends nothing.

@@ -67,14 +67,10 @@ Sonuc<std::string> stunIP(const Baglam& b, std::string_view sunucu) {
   if (!hp) return hata("STUN sunucusu adresi geçersiz: " + std::string(sunucu));
   if (b.doldu()) return hata("süre doldu");
   asio::io_context io;
+  auto soket = udpBagla(io, hp->first, hp->second);
+  if (!soket) return soket.hata();
+  auto& s = *soket;
   boost::system::error_code ec;
-  const auto sonuclar = udp::resolver(io).resolve(udp::v4(), hp->first, hp->second, ec);
-  if (ec) return hata(hp->first + " çözülemedi: " + ec.message());
-  if (sonuclar.empty()) return hata(hp->first + " için IPv4 adresi yok");
-  udp::socket s(io);
-  s.open(udp::v4(), ec);
-  if (!ec) s.connect(sonuclar.begin()->endpoint(), ec);
-  if (ec) return hata("STUN soketi açılamadı: " + ec.message());
 
   const rtc::stun::StunWriter istek(rtc::stun::kBindingRequest, yeniKimlik());
   std::array<std::uint8_t, 1500> tampon;
