@@ -5,7 +5,7 @@ import net from 'node:net';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import WebSocket from '../tests/node_modules/ws/wrapper.mjs';
-import { sunucuBaslat, baglan, selamlasma, bekle } from '../tests/yardimci/sunucu.mjs';
+import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bekle } from '../tests/yardimci/sunucu.mjs';
 
 const BASKA_SITE = 'http://example.com';
 const rssKiB = (pid, alan = 'VmRSS') => Number(new RegExp(`${alan}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
@@ -113,12 +113,7 @@ async function patlama() {
   const s = await sunucuBaslat();
   try {
     const N = 300;
-    const istemciler = [];
-    for (let i = 0; i < N; i++) {
-      const c = await baglan(s.port, { origin: BASKA_SITE });
-      await selamlasma(c);
-      istemciler.push(c);
-    }
+    const istemciler = await oturumlarAc(s.port, N, { origin: BASKA_SITE });
     const bayt = () => istemciler.reduce((t, c) => t + c.ham.reduce((a, m) => a + (m.startsWith('{"type":"state"') ? m.length : 0), 0), 0);
     const once = bayt();
     const bas = Date.now();

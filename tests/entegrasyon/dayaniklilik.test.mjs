@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, statSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { sunucuBaslat, baglan, selamlasma, bosPort, bekle } from '../yardimci/sunucu.mjs';
+import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bosPort, bekle } from '../yardimci/sunucu.mjs';
 
 const BASKA_SITE = 'http://example.com';
 
@@ -103,12 +103,7 @@ test('300 joins in a burst send far fewer than 300 room lists to each session; t
   const s = await sunucuBaslat();
   try {
     const N = 300;
-    const istemciler = [];
-    for (let i = 0; i < N; i++) {
-      const c = await baglan(s.port, { origin: BASKA_SITE });
-      await selamlasma(c);
-      istemciler.push(c);
-    }
+    const istemciler = await oturumlarAc(s.port, N, { origin: BASKA_SITE });
     const listeler = () => istemciler.map((c) => c.ham.filter((m) => m.startsWith('{"type":"state"')));
     for (const [i, c] of istemciler.entries()) c.gonder({ type: 'join', room: 'genel', name: `kisi${i}` });
     const tamam = (l) => l.length > 0 && (l.at(-1).match(/"muted"/g) ?? []).length === N;

@@ -174,3 +174,14 @@ export async function selamlasma(istemci) {
   if (ikinci.type === 'yonetim') return { hello, yonetim: ikinci, state: await istemci.sonraki() };
   return { hello, state: ikinci };
 }
+
+// n sessions opened one after another, each past its greeting.
+export async function oturumlarAc(port, n, secenek) {
+  const oturumlar = [];
+  for (let i = 0; i < n; i++) {
+    const c = await baglan(port, secenek);
+    await selamlasma(c);
+    oturumlar.push(c);
+  }
+  return oturumlar;
+}
