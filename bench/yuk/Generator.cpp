@@ -1,0 +1,319 @@
+#include "Generator.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Member.h"
+#include "ServerProcess.h"
+#include "Tally.h"
+#include "rtc/Clock.h"
+
+namespace yuk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kFrameUs = 20'000;
+constexpr std::int64_t kSpurtUs = 3'000'000;
+constexpr int kWarmupPackets = 5;
+
+std::int64_t quantile(std::vector<std::int64_t> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+class Run {
+ public:
+  Run(const Options& o, ServerProcess& server)
+      : o_(o), server_(server), tally_(static_cast<std::size_t>(o.members)), pacer_(io_), ticker_(io_),
+        nextSend_(static_cast<std::size_t>(o.members), 0), sequence_(static_cast<std::size_t>(o.members), 0),
+        warmup_(static_cast<std::size_t>(o.members), 0), connection_(static_cast<std::size_t>(o.members)),
+        returnAt_(static_cast<std::size_t>(o.members), 0), nextChurnUs_(static_cast<std::size_t>(o.members), 0) {
+    auto cert = rtc::Certificate::generate();
+    if (!cert) return;
+    for (int i = 0; i < o.members; ++i)
+      // Both DTLS roles: even members take the client's, odd ones the server's.
+      members_.push_back(std::make_unique<Member>(io_, static_cast<std::uint32_t>(i), *cert, tally_, server.port(),
+                                                  i % 2 == 0));
+    startedUs_ = rtc::steadyMicros();
+    pace();
+    tick();
+  }
+
+  int execute() {
+    if (members_.empty()) return fail("sertifika üretilemedi");
+    const std::int64_t rssStart = server_.rssKiB();
+    for (int i = 0; i < o_.members; ++i) members_[static_cast<std::size_t>(i)]->connect(ServerProcess::roomId(i % o_.rooms));
+    const std::int64_t t0 = rtc::steadyMicros();
+    if (!pumpUntil([this] { return converged(); }, 180s)) {
+      reportProblems();
+      return fail("üyeler birbirini duyar hale gelmedi");
+    }
+    std::printf("hazır: %d üye %.1f s içinde birbirini duyuyor\n", o_.members, (rtc::steadyMicros() - t0) / 1e6);
+    if (o_.talkSpurts) pumpFor(1s);
+    return o_.churn ? churn(rssStart) : steady(rssStart);
+  }
+
+ private:
+  // Runs the generator's loop until `done` holds or `limit` passes.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end || !server_.running()) return false;
+      if (io_.stopped()) io_.restart();
+      io_.run_for(5ms);
+    }
+    return true;
+  }
+  void pumpFor(std::chrono::milliseconds d) {
+    pumpUntil([] { return false; }, d);
+  }
+
+  std::size_t roomSize(const std::string& room) const {
+    return static_cast<std::size_t>(
+        std::count_if(members_.begin(), members_.end(), [&](const auto& m) { return m->room() == room; }));
+  }
+
+  bool converged() const {
+    for (std::size_t r = 0; r < members_.size(); ++r) {
+      const Member& m = *members_[r];
+      if (!m.live() || m.forwardedTracks() + 1 != roomSize(m.room())) return false;
+      if (o_.talkSpurts) continue;
+      for (std::size_t s = 0; s < members_.size(); ++s)
+        if (s != r && members_[s]->room() == m.room() && !tally_.seen(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)))
+          return false;
+    }
+    return true;
+  }
+
+  bool speaking(std::size_t i, std::int64_t nowUs) const {
+    if (!o_.talkSpurts) return true;
+    const auto slot = static_cast<std::size_t>((nowUs - startedUs_) / kSpurtUs);
+    return (i + slot) % 3 == 0;
+  }
+
+  // Every member sends one packet per 20 ms while it speaks, each at its own phase, as
+  // independent microphones would.
+  void pace() {
+    pacer_.expires_after(1ms);
+    pacer_.async_wait([this](const boost::system::error_code& ec) {
+      if (ec) return;
+      const std::int64_t now = rtc::steadyMicros();
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        Member& m = *members_[i];
+        if (!m.live()) continue;
+        if (m.media().remoteUfrag() != connection_[i]) {
+          // A new connection: a page's microphone starts with it.
+          connection_[i] = m.media().remoteUfrag();
+          warmup_[i] = kWarmupPackets;
+          nextSend_[i] = now + static_cast<std::int64_t>(i * 7919 % kFrameUs);
+        }
+        if (now < nextSend_[i]) continue;
+        nextSend_[i] = std::max(nextSend_[i] + kFrameUs, now - kFrameUs);
+        if (warmup_[i] == 0 && !speaking(i, now)) continue;
+        if (warmup_[i] > 0) --warmup_[i];
+        m.media().sendProbe(sequence_[i]++);
+      }
+      pace();
+    });
+  }
+
+  void tick() {
+    ticker_.expires_after(10ms);
+    ticker_.async_wait([this](const boost::system::error_code& ec) {
+      if (ec) return;
+      const std::int64_t now = rtc::steadyMicros();
+      for (auto& m : members_) m->media().tick(now);
+      if (churning_) churnStep(now);
+      tick();
+    });
+  }
+
+  int steady(std::int64_t rssStart) {
+    tally_.open(sequence_);
+    const std::int64_t cpu0 = server_.cpuNs(), t0 = rtc::steadyMicros();
+    pumpFor(std::chrono::milliseconds(static_cast<std::int64_t>(o_.seconds * 1000)));
+    tally_.close(sequence_);
+    const std::int64_t cpu1 = server_.cpuNs(), t1 = rtc::steadyMicros();
+    const std::int64_t rssLoaded = server_.rssKiB();
+    pumpFor(500ms);  // what is still on its way counts
+    std::uint64_t received = 0, expected = 0;
+    for (std::size_t r = 0; r < members_.size(); ++r)
+      for (std::size_t s = 0; s < members_.size(); ++s) {
+        if (r == s || members_[r]->room() != members_[s]->room()) continue;
+        received += tally_.received(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s));
+        expected += tally_.sentInWindow(static_cast<std::uint32_t>(s));
+      }
+    const double secs = (t1 - t0) / 1e6;
+    const double loss = expected ? 100.0 * (static_cast<double>(expected) - static_cast<double>(received)) / static_cast<double>(expected) : 0;
+    std::printf("pencere %.1f s: beklenen %llu, alınan %llu, kayıp %.3f %%\n", secs,
+                static_cast<unsigned long long>(expected), static_cast<unsigned long long>(received), loss);
+    std::printf("iletilen paket/s %.0f; sunucu CPU %.1f %% bir çekirdek, %.2f µs/paket\n", received / secs,
+                (cpu1 - cpu0) / 1e7 / secs, received ? (cpu1 - cpu0) / 1e3 / static_cast<double>(received) : 0.0);
+    printDelays();
+    std::printf("RSS: başta %lld KiB, yükte %lld KiB\n", static_cast<long long>(rssStart),
+                static_cast<long long>(rssLoaded));
+    const bool closed = finish();
+    printSignalling();
+    std::printf("SATIR | %d × %d | %s | %.0f | %.2f | %.3f %% | %.2f ms | %.1f MiB |\n", o_.rooms,
+                o_.members / o_.rooms, o_.talkSpurts ? "üçte biri" : "hepsi", received / secs,
+                received ? (cpu1 - cpu0) / 1e3 / static_cast<double>(received) : 0.0, loss,
+                tally_.delayQuantileNs(0.99) / 1e6, rssLoaded / 1024.0);
+    if (!o_.check) return 0;
+    if (received < expected) return fail("paket kaybı var");
+    if (!closed) return fail("bağlantıların hepsi kapanmadı");
+    return 0;
+  }
+
+  int churn(std::int64_t rssStart) {
+    tally_.open(sequence_);
+    std::mt19937 rng(12345);
+    seed_ = rng;
+    const std::int64_t now = rtc::steadyMicros();
+    for (std::size_t i = 0; i < members_.size(); ++i) nextChurnUs_[i] = now + nextGap();
+    churning_ = true;
+    std::int64_t rssMax = 0;
+    const std::int64_t cpu0 = server_.cpuNs(), t0 = rtc::steadyMicros();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(o_.seconds * 1000));
+    while (std::chrono::steady_clock::now() < end && server_.running()) {
+      pumpFor(1000ms);
+      rssMax = std::max(rssMax, server_.rssKiB());
+    }
+    churning_ = false;
+    tally_.close(sequence_);
+    const std::int64_t cpu1 = server_.cpuNs(), t1 = rtc::steadyMicros();
+    const double secs = (t1 - t0) / 1e6;
+    std::printf("çalkantı %.0f s: %llu katılma (%.1f/s), %llu alınan paket (%.0f/s), sunucu CPU %.1f %% bir çekirdek\n",
+                secs, static_cast<unsigned long long>(server_.joins()), server_.joins() / secs,
+                static_cast<unsigned long long>(tally_.delays()), tally_.delays() / secs, (cpu1 - cpu0) / 1e7 / secs);
+    printDelays();
+    const bool closed = finish();
+    pumpFor(2000ms);  // freed memory reaches the system after the closing tasks
+    const std::int64_t rssEnd = server_.rssKiB();
+    printSignalling();
+    std::printf("RSS: başta %lld KiB, en çok %lld KiB, sonda %lld KiB (fark %+lld KiB)\n",
+                static_cast<long long>(rssStart), static_cast<long long>(rssMax), static_cast<long long>(rssEnd),
+                static_cast<long long>(rssEnd - rssStart));
+    if (o_.check && !closed) return fail("bağlantıların hepsi kapanmadı");
+    return 0;
+  }
+
+  std::int64_t nextGap() {
+    // On average every member does something every 10 seconds.
+    return static_cast<std::int64_t>(std::exponential_distribution<double>(1.0 / 10e6)(seed_));
+  }
+
+  void churnStep(std::int64_t now) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      Member& m = *members_[i];
+      if (returnAt_[i] != 0) {
+        if (now < returnAt_[i]) continue;
+        returnAt_[i] = 0;
+        const std::string room = ServerProcess::roomId(static_cast<int>(seed_() % static_cast<unsigned>(o_.rooms)));
+        if (m.connected()) m.join(room);
+        else m.connect(room);
+        nextChurnUs_[i] = now + nextGap();
+        continue;
+      }
+      if (now < nextChurnUs_[i]) continue;
+      nextChurnUs_[i] = now + nextGap();
+      const unsigned action = seed_() % 10;
+      if (action < 4 && o_.rooms > 1 && m.connected()) {
+        auto other = static_cast<int>(seed_() % static_cast<unsigned>(o_.rooms - 1));
+        if (ServerProcess::roomId(other) == m.room()) other = o_.rooms - 1;
+        m.join(ServerProcess::roomId(other));
+        continue;
+      }
+      if (action < 7) m.leave();
+      else m.disconnect();
+      returnAt_[i] = now + 1'000'000 + static_cast<std::int64_t>(seed_() % 3'000'000);
+    }
+  }
+
+  // Everybody leaves; true when the server has closed every connection it made.
+  bool finish() {
+    for (auto& m : members_)
+      if (m->connected()) m->leave();
+    const bool done = pumpUntil([this] { return server_.leaves() >= server_.joins(); }, 60s);
+    pumpFor(200ms);
+    for (auto& m : members_) m->disconnect();
+    const bool closed = pumpUntil([this] { return server_.closed() + server_.failed() >= server_.joins(); }, 60s);
+    std::printf("sunucu: %llu katılma, %llu ayrılma, %llu bağlantı kapandı, %llu koptu\n",
+                static_cast<unsigned long long>(server_.joins()), static_cast<unsigned long long>(server_.leaves()),
+                static_cast<unsigned long long>(server_.closed()), static_cast<unsigned long long>(server_.failed()));
+    return done && closed;
+  }
+
+  void printDelays() const {
+    std::printf("eklenen gecikme: p50 %.3f ms, p99 %.3f ms, en çok %.3f ms (%llu paket)\n",
+                tally_.delayQuantileNs(0.5) / 1e6, tally_.delayQuantileNs(0.99) / 1e6, tally_.maxDelayNs() / 1e6,
+                static_cast<unsigned long long>(tally_.delays()));
+  }
+
+  void printSignalling() const {
+    std::uint64_t offers = 0, joins = 0;
+    std::vector<std::int64_t> waits;
+    for (const auto& m : members_) {
+      offers += m->offers();
+      joins += m->joins();
+      waits.insert(waits.end(), m->joinToOfferUs().begin(), m->joinToOfferUs().end());
+    }
+    std::printf("teklif/katılma %.2f (%llu/%llu); katılmadan ilk teklife p50 %.1f ms, p99 %.1f ms, en çok %.1f ms\n",
+                joins ? static_cast<double>(offers) / static_cast<double>(joins) : 0.0,
+                static_cast<unsigned long long>(offers), static_cast<unsigned long long>(joins),
+                quantile(waits, 0.5) / 1e3, quantile(waits, 0.99) / 1e3, quantile(waits, 1.0) / 1e3);
+  }
+
+  void reportProblems() const {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      const Member& m = *members_[i];
+      std::fprintf(stderr, "üye %zu: oda %s, canlı %d, iz %zu/%zu %s %s\n", i, m.room().c_str(), m.live(),
+                   m.forwardedTracks(), roomSize(m.room()) - 1, m.problem().c_str(), m.media().failure().c_str());
+    }
+    std::fprintf(stderr, "sunucunun son satırları:\n%s\n", server_.lastLines().c_str());
+  }
+
+  static int fail(const char* why) {
+    std::fprintf(stderr, "BAŞARISIZ: %s\n", why);
+    return 1;
+  }
+
+  const Options& o_;
+  ServerProcess& server_;
+  boost::asio::io_context io_;
+  Tally tally_;
+  boost::asio::steady_timer pacer_;
+  boost::asio::steady_timer ticker_;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::vector<std::int64_t> nextSend_;
+  std::vector<std::uint32_t> sequence_;
+  std::vector<int> warmup_;
+  std::vector<std::string> connection_;
+  std::vector<std::int64_t> returnAt_;
+  std::vector<std::int64_t> nextChurnUs_;
+  std::int64_t startedUs_ = 0;
+  bool churning_ = false;
+  std::mt19937 seed_;
+};
+
+}  // namespace
+
+int runLoad(const Options& o) {
+  auto server = ServerProcess::start(o.server, o.rooms);
+  if (!server) return 1;
+  std::printf("sunucu pid %d, port %d; %d üye, %d oda, %s%s\n", server->pid(), server->port(), o.members, o.rooms,
+              o.talkSpurts ? "üçte biri konuşuyor" : "hepsi konuşuyor", o.churn ? ", çalkantı" : "");
+  Run run(o, *server);
+  return run.execute();
+}
+
+}  // namespace yuk

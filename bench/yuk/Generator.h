@@ -1,0 +1,22 @@
+#pragma once
+// Plays N members in R rooms against a real server it starts itself, and measures what the
+// server does for them: forwarded packets, loss, added delay, its CPU time and memory.
+#include <cstdint>
+#include <string>
+
+namespace yuk {
+
+struct Options {
+  std::string server;        // path of talvik-sunucu
+  int members = 10;
+  int rooms = 1;
+  bool talkSpurts = false;   // a third of the members speak at a time, instead of all
+  bool churn = false;        // members join, switch rooms, leave and come back at random
+  double seconds = 20;       // the measuring window (or the churn's length)
+  bool check = false;        // exit status 1 unless every check holds (nothing lost, all closed)
+};
+
+// The process exit status.
+int runLoad(const Options& o);
+
+}  // namespace yuk
