@@ -162,7 +162,7 @@ class Run {
     printDelays();
     std::printf("RSS: başta %lld KiB, yükte %lld KiB\n", static_cast<long long>(rssStart),
                 static_cast<long long>(rssLoaded));
-    const bool closed = finish();
+    const bool closed = finish(true);
     printSignalling();
     std::printf("SATIR | %d × %d | %s | %.0f | %.2f | %.3f %% | %.2f ms | %.1f MiB |\n", o_.rooms,
                 o_.members / o_.rooms, o_.talkSpurts ? "üçte biri" : "hepsi", received / secs,
@@ -196,14 +196,14 @@ class Run {
                 secs, static_cast<unsigned long long>(server_.joins()), server_.joins() / secs,
                 static_cast<unsigned long long>(tally_.delays()), tally_.delays() / secs, (cpu1 - cpu0) / 1e7 / secs);
     printDelays();
-    const bool closed = finish();
+    const bool left = finish(false);
     pumpFor(2000ms);  // freed memory reaches the system after the closing tasks
     const std::int64_t rssEnd = server_.rssKiB();
     printSignalling();
     std::printf("RSS: başta %lld KiB, en çok %lld KiB, sonda %lld KiB (fark %+lld KiB)\n",
                 static_cast<long long>(rssStart), static_cast<long long>(rssMax), static_cast<long long>(rssEnd),
                 static_cast<long long>(rssEnd - rssStart));
-    if (o_.check && !closed) return fail("bağlantıların hepsi kapanmadı");
+    if (o_.check && !left) return fail("üyelerin hepsi odadan çıkmadı");
     return 0;
   }
 
@@ -239,18 +239,21 @@ class Run {
     }
   }
 
-  // Everybody leaves; true when the server has closed every connection it made.
-  bool finish() {
+  // Everybody leaves; true when the server has taken every member out of its room and, with
+  // `allClosed`, logged the closing of every connection it made. (A connection whose session has
+  // already ended closes without a log line, so after churn only the leaves can be counted.)
+  bool finish(bool allClosed) {
     for (auto& m : members_)
       if (m->connected()) m->leave();
-    const bool done = pumpUntil([this] { return server_.leaves() >= server_.joins(); }, 60s);
-    pumpFor(200ms);
+    const bool left = pumpUntil([this] { return server_.leaves() >= server_.joins(); }, 60s);
+    const bool closed = pumpUntil([this] { return server_.closed() + server_.failed() >= server_.joins(); },
+                                  allClosed ? 60s : 5s);
     for (auto& m : members_) m->disconnect();
-    const bool closed = pumpUntil([this] { return server_.closed() + server_.failed() >= server_.joins(); }, 60s);
+    pumpFor(200ms);
     std::printf("sunucu: %llu katılma, %llu ayrılma, %llu bağlantı kapandı, %llu koptu\n",
                 static_cast<unsigned long long>(server_.joins()), static_cast<unsigned long long>(server_.leaves()),
                 static_cast<unsigned long long>(server_.closed()), static_cast<unsigned long long>(server_.failed()));
-    return done && closed;
+    return left && (closed || !allClosed);
   }
 
   void printDelays() const {

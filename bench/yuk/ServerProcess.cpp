@@ -128,7 +128,11 @@ void ServerProcess::readLog() {
         line += buf[i];
         continue;
       }
-      if (line.find("Bu bilgisayardan:") != std::string::npos) up_ = true;
+      // It runs in its own folder only when it read our settings there, port and rooms.
+      if (line.find("Bu bilgisayardan:") != std::string::npos) {
+        if (line.ends_with(":" + std::to_string(port_))) up_ = true;
+        else ::kill(pid_, SIGKILL);
+      }
       if (line.find(" → ") != std::string::npos) ++joins_;
       if (line.find(" ← ") != std::string::npos) ++leaves_;
       if (line.ends_with("bağlantı closed")) ++closed_;

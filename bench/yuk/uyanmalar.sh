@@ -24,7 +24,7 @@ anahtarlar() { cat /proc/"$pid"/task/*/status | awk -v k="$1" '$1 == k":" { s +=
 v0=$(anahtarlar voluntary_ctxt_switches); n0=$(anahtarlar nonvoluntary_ctxt_switches)
 perf stat -x, -e "$olaylar" -p "$pid" -- sleep "$S" 2>"$perfOut"
 v1=$(anahtarlar voluntary_ctxt_switches); n1=$(anahtarlar nonvoluntary_ctxt_switches)
-wait "$gen"
+wait "$gen" || echo "generator failed"
 cat "$out"
 # 150 received packets a second: three speakers at 50 each.
 paket=$((150 * S))
