@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "rtc/Clock.h"
 #include "rtc/MediaTransport.h"
@@ -15,11 +18,6 @@
 #include "rtc/stun/StunMessage.h"
 
 namespace rtc {
-namespace {
-
-constexpr auto kTick = std::chrono::milliseconds(20);
-
-}  // namespace
 
 Result<std::shared_ptr<UdpMux>> UdpMux::create(int fd) {
   sockaddr_in local{};
@@ -36,10 +34,24 @@ Result<std::shared_ptr<UdpMux>> UdpMux::create(int fd) {
   }
 }
 
-UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch), sendBuffers_(kSendBatch) {
-  socket_.assign(boost::asio::ip::udp::v4(), fd);
-  socket_.non_blocking(true);
-  port_ = socket_.local_endpoint().port();
+UdpMux::UdpMux(int fd) : fd_(fd), buffers_(kBatch), sendBuffers_(kSendBatch) {
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len);
+  port_ = ntohs(local.sin_port);
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event socketEvent{EPOLLIN, {.fd = fd_}};
+  epoll_event wakeEvent{EPOLLIN, {.fd = wake_}};
+  if (epoll_ < 0 || wake_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &socketEvent) != 0 ||
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wakeEvent) != 0) {
+    const int e = errno;
+    if (epoll_ >= 0) ::close(epoll_);
+    if (wake_ >= 0) ::close(wake_);
+    ::close(fd_);
+    throw std::system_error(e, std::generic_category(), "epoll");
+  }
   for (std::size_t i = 0; i < kBatch; ++i) {
     iovecs_[i] = iovec{buffers_[i].data(), buffers_[i].size()};
     messages_[i].msg_hdr.msg_iov = &iovecs_[i];
@@ -52,35 +64,70 @@ UdpMux::UdpMux(int fd) : socket_(io_), ticker_(io_), buffers_(kBatch), sendBuffe
     sendMessages_[i].msg_hdr.msg_name = &sendAddresses_[i];
     sendMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
-  waitReadable();
-  scheduleTick();
   std::promise<void> started;
   mediaThread_ = std::thread([this, &started] {
     mediaThreadId_ = std::this_thread::get_id();
     started.set_value();
-    io_.run();
+    run();
   });
   started.get_future().wait();
 }
 
 UdpMux::~UdpMux() {
-  io_.stop();
+  stopping_ = true;
+  wake();
   if (mediaThread_.joinable()) {
     if (inMediaThread()) mediaThread_.detach();
     else mediaThread_.join();
   }
   callbacks_.join();
+  ::close(wake_);
+  ::close(epoll_);
+  ::close(fd_);
+}
+
+void UdpMux::run() {
+  std::array<epoll_event, 2> events{};
+  while (!stopping_) {
+    const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), waitMillis(steadyMicros()));
+    for (int i = 0; i < n; ++i) {
+      if (events[static_cast<std::size_t>(i)].data.fd == wake_) runPosted();
+      else receiveBatch();
+    }
+    tickIfDue(steadyMicros());
+  }
+}
+
+// Until the next tick is due, plus a slack in which a packet's wake-up may take the tick along.
+int UdpMux::waitMillis(std::int64_t nowUs) const {
+  if (nextTickUs_ == 0) return -1;
+  const std::int64_t us = nextTickUs_ + kTickSlackUs - nowUs;
+  return us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
+}
+
+void UdpMux::wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+}
+
+void UdpMux::runPosted() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const auto n = ::read(wake_, &count, sizeof count);
+  io_.restart();
+  io_.poll();
 }
 
 void UdpMux::addTransport(MediaTransport* t, const std::string& ufrag) {
   byUfrag_[ufrag] = t;
   transports_.push_back(t);
+  if (nextTickUs_ == 0) nextTickUs_ = steadyMicros() + kTickUs;
 }
 
 void UdpMux::removeTransport(MediaTransport* t) {
   std::erase_if(byUfrag_, [t](const auto& e) { return e.second == t; });
   std::erase_if(byEndpoint_, [t](const auto& e) { return e.second == t; });
   std::erase(transports_, t);
+  if (transports_.empty()) nextTickUs_ = 0;
 }
 
 void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) { byEndpoint_[from.key()] = t; }
@@ -93,7 +140,7 @@ void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to
   if (batchDepth_ == 0 || data.size() > kBufferSize) {
     flushSends();  // keeps the order of what one receiver gets
     // Best effort like UDP itself: a full send buffer drops the datagram.
-    ::sendto(socket_.native_handle(), data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a),
+    ::sendto(fd_, data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a),
              sizeof a);
     return;
   }
@@ -106,7 +153,7 @@ void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to
 void UdpMux::flushSends() {
   std::size_t sent = 0;
   while (sent < pending_) {
-    const int n = ::sendmmsg(socket_.native_handle(), sendMessages_.data() + sent,
+    const int n = ::sendmmsg(fd_, sendMessages_.data() + sent,
                              static_cast<unsigned>(pending_ - sent), MSG_DONTWAIT);
     if (n > 0) sent += static_cast<std::size_t>(n);
     else if (n < 0 && errno == EINTR) continue;
@@ -115,18 +162,10 @@ void UdpMux::flushSends() {
   pending_ = 0;
 }
 
-void UdpMux::waitReadable() {
-  socket_.async_wait(boost::asio::ip::udp::socket::wait_read, [this](const boost::system::error_code& ec) {
-    if (ec == boost::asio::error::operation_aborted) return;
-    receiveBatch();
-    waitReadable();
-  });
-}
-
 void UdpMux::receiveBatch() {
   for (;;) {
     for (std::size_t i = 0; i < kBatch; ++i) messages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
-    const int n = ::recvmmsg(socket_.native_handle(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
+    const int n = ::recvmmsg(fd_, messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (n <= 0) return;
     SendBatch batch(*this);
     for (int i = 0; i < n; ++i) {
@@ -155,16 +194,14 @@ void UdpMux::dispatch(std::span<std::uint8_t> data, const Endpoint& from) {
   it->second->handleDatagram(data, from, now);
 }
 
-void UdpMux::scheduleTick() {
-  ticker_.expires_after(kTick);
-  ticker_.async_wait([this](const boost::system::error_code& ec) {
-    if (ec) return;
-    const std::int64_t now = steadyMicros();
-    // A tick may close a transport (its state handler runs later, on the callback queue), but
-    // never removes one from this list, so iterating by index is safe.
-    for (std::size_t i = 0; i < transports_.size(); ++i) transports_[i]->onTick(now);
-    scheduleTick();
-  });
+void UdpMux::tickIfDue(std::int64_t nowUs) {
+  if (nextTickUs_ == 0 || nowUs < nextTickUs_) return;
+  nextTickUs_ = nowUs + kTickUs;
+  // What the connections send now (reports, feedback, retransmissions) leaves in one batch.
+  SendBatch batch(*this);
+  // A tick may close a transport (its state handler runs later, on the callback queue), but
+  // never removes one from this list, so iterating by index is safe.
+  for (std::size_t i = 0; i < transports_.size(); ++i) transports_[i]->onTick(nowUs);
 }
 
 }  // namespace rtc

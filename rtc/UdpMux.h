@@ -2,16 +2,19 @@
 // Owns the one shared UDP socket and the media thread. Every connection's STUN, DTLS and SRTP
 // goes through it: STUN is routed by the ufrag in USERNAME, everything else by the sender's
 // address once ICE has accepted it; datagrams from unknown senders are dropped.
+//
+// The media thread sleeps in one epoll_wait on the socket and a wake-up eventfd. The periodic
+// work of the connections (RTCP, DTLS and consent timers) rides on the wake-ups that packets
+// cause whenever it is due, so a busy socket needs no timer wake-ups of its own.
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -49,6 +52,7 @@ class UdpMux final : public DatagramSink {
     std::packaged_task<std::invoke_result_t<F&>()> task([&f] { return f(); });
     auto result = task.get_future();
     boost::asio::post(io_, [&task] { task(); });
+    wake();
     return result.get();
   }
 
@@ -85,18 +89,27 @@ class UdpMux final : public DatagramSink {
   static constexpr std::size_t kBatch = 16;
   static constexpr std::size_t kBufferSize = 2048;
   static constexpr std::size_t kSendBatch = 64;
+  static constexpr std::int64_t kTickUs = 20'000;
+  static constexpr std::int64_t kTickSlackUs = 10'000;
 
-  void waitReadable();
+  void run();
+  int waitMillis(std::int64_t nowUs) const;
+  void wake();
+  void runPosted();
   void receiveBatch();
   void dispatch(std::span<std::uint8_t> data, const Endpoint& from);
-  void scheduleTick();
+  void tickIfDue(std::int64_t nowUs);
   void flushSends();
 
+  int fd_;
+  int epoll_ = -1;
+  int wake_ = -1;
+  // Only a queue of calls from other threads: the media thread polls it, it never blocks in it.
   boost::asio::io_context io_;
-  boost::asio::ip::udp::socket socket_;
-  boost::asio::steady_timer ticker_;
   boost::asio::thread_pool callbacks_{2};
   std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::int64_t nextTickUs_ = 0;  // 0: no connection, nothing to tick
   std::thread mediaThread_;
   std::thread::id mediaThreadId_;
 
