@@ -1,5 +1,7 @@
 #include "MemberMedia.h"
 
+#include <boost/asio/post.hpp>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,6 +89,7 @@ void MemberMedia::start(std::int64_t nowUs) {
 }
 
 void MemberMedia::stop() {
+  ++generation_;
   if (socket_) socket_->close();
   socket_.reset();
   dtls_.reset();
@@ -134,27 +137,32 @@ void MemberMedia::tick(std::int64_t nowUs) {
 }
 
 void MemberMedia::waitReadable() {
-  socket_->async_wait(boost::asio::ip::udp::socket::wait_read, [this, s = socket_.get()](const auto& ec) {
-    if (ec || s != socket_.get()) return;
-    drain();
-    if (socket_) waitReadable();
-  });
+  socket_->async_wait(boost::asio::ip::udp::socket::wait_read,
+                      [this, g = generation_](const boost::system::error_code& ec) {
+                        if (!ec && g == generation_) drain();
+                      });
 }
 
+// One batch at a time: while a full room's voices pour in, the sessions and the other members
+// still get their turn on the one thread.
 void MemberMedia::drain() {
-  for (;;) {
-    for (std::size_t i = 0; i < kBatch; ++i) {
-      messages_[i].msg_hdr.msg_control = controls_[i].data();
-      messages_[i].msg_hdr.msg_controllen = controls_[i].size();
-    }
-    const int n = ::recvmmsg(socket_->native_handle(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
-    if (n <= 0) return;
-    for (int i = 0; i < n && socket_; ++i) {
-      const auto& m = messages_[static_cast<std::size_t>(i)];
-      handle({buffers_[static_cast<std::size_t>(i)].data(), m.msg_len}, arrivalNs(m.msg_hdr));
-    }
-    if (static_cast<std::size_t>(n) < kBatch || !socket_) return;
+  for (std::size_t i = 0; i < kBatch; ++i) {
+    messages_[i].msg_hdr.msg_control = controls_[i].data();
+    messages_[i].msg_hdr.msg_controllen = controls_[i].size();
   }
+  const std::uint64_t g = generation_;
+  const int n = ::recvmmsg(socket_->native_handle(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
+  for (int i = 0; i < n && g == generation_; ++i) {
+    const auto& m = messages_[static_cast<std::size_t>(i)];
+    handle({buffers_[static_cast<std::size_t>(i)].data(), m.msg_len}, arrivalNs(m.msg_hdr));
+  }
+  if (g != generation_) return;
+  if (n == static_cast<int>(kBatch))
+    boost::asio::post(io_, [this, g] {
+      if (g == generation_) drain();
+    });
+  else
+    waitReadable();
 }
 
 void MemberMedia::handle(std::span<std::uint8_t> data, std::int64_t arrivedNs) {

@@ -70,6 +70,7 @@ class MemberMedia {
   std::uint64_t tieBreaker_;
 
   std::unique_ptr<boost::asio::ip::udp::socket> socket_;
+  std::uint64_t generation_ = 0;  // of the socket; what waits for an older one is dropped
   rtc::SessionAnswer remote_;
   std::string ufrag_;
   std::string password_;
