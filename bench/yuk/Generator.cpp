@@ -52,8 +52,14 @@ class Run {
   int execute() {
     if (members_.empty()) return fail("sertifika üretilemedi");
     const std::int64_t rssStart = server_.rssKiB();
-    for (int i = 0; i < o_.members; ++i) members_[static_cast<std::size_t>(i)]->connect(ServerProcess::roomId(i % o_.rooms));
     const std::int64_t t0 = rtc::steadyMicros();
+    for (int i = 0; i < o_.members; ++i) {
+      Member& m = *members_[static_cast<std::size_t>(i)];
+      m.connect(ServerProcess::roomId(i % o_.rooms));
+      // One after another, as people arrive: a whole room at once is a burst of offers that a
+      // generator on a shared machine does not read in time.
+      pumpUntil([&m] { return m.live() || !m.connected(); }, 30s);
+    }
     if (!pumpUntil([this] { return converged(); }, 180s)) {
       reportProblems();
       return fail("üyeler birbirini duyar hale gelmedi");
