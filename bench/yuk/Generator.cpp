@@ -182,8 +182,6 @@ class Run {
 
   int churn(std::int64_t rssStart) {
     tally_.open(sequence_);
-    std::mt19937 rng(12345);
-    seed_ = rng;
     const std::int64_t now = rtc::steadyMicros();
     for (std::size_t i = 0; i < members_.size(); ++i) nextChurnUs_[i] = now + nextGap();
     churning_ = true;
@@ -215,7 +213,7 @@ class Run {
 
   std::int64_t nextGap() {
     // On average every member does something every 10 seconds.
-    return static_cast<std::int64_t>(std::exponential_distribution<double>(1.0 / 10e6)(seed_));
+    return static_cast<std::int64_t>(std::exponential_distribution<double>(1.0 / 10e6)(random_));
   }
 
   void churnStep(std::int64_t now) {
@@ -224,7 +222,7 @@ class Run {
       if (returnAt_[i] != 0) {
         if (now < returnAt_[i]) continue;
         returnAt_[i] = 0;
-        const std::string room = ServerProcess::roomId(static_cast<int>(seed_() % static_cast<unsigned>(o_.rooms)));
+        const std::string room = ServerProcess::roomId(static_cast<int>(random_() % static_cast<unsigned>(o_.rooms)));
         if (m.connected()) m.join(room);
         else m.connect(room);
         nextChurnUs_[i] = now + nextGap();
@@ -232,16 +230,16 @@ class Run {
       }
       if (now < nextChurnUs_[i]) continue;
       nextChurnUs_[i] = now + nextGap();
-      const unsigned action = seed_() % 10;
+      const unsigned action = random_() % 10;
       if (action < 4 && o_.rooms > 1 && m.connected()) {
-        auto other = static_cast<int>(seed_() % static_cast<unsigned>(o_.rooms - 1));
+        auto other = static_cast<int>(random_() % static_cast<unsigned>(o_.rooms - 1));
         if (ServerProcess::roomId(other) == m.room()) other = o_.rooms - 1;
         m.join(ServerProcess::roomId(other));
         continue;
       }
       if (action < 7) m.leave();
       else m.disconnect();
-      returnAt_[i] = now + 1'000'000 + static_cast<std::int64_t>(seed_() % 3'000'000);
+      returnAt_[i] = now + 1'000'000 + static_cast<std::int64_t>(random_() % 3'000'000);
     }
   }
 
@@ -311,7 +309,7 @@ class Run {
   std::vector<std::int64_t> nextChurnUs_;
   std::int64_t startedUs_ = 0;
   bool churning_ = false;
-  std::mt19937 seed_;
+  std::mt19937 random_{12345};  // the same churn every run
 };
 
 }  // namespace
