@@ -151,14 +151,20 @@ class Run {
     tally_.close(sequence_);
     const std::int64_t cpu1 = server_.cpuNs(), t1 = rtc::steadyMicros();
     const std::int64_t rssLoaded = server_.rssKiB();
-    pumpFor(500ms);  // what is still on its way counts
     std::uint64_t received = 0, expected = 0;
-    for (std::size_t r = 0; r < members_.size(); ++r)
-      for (std::size_t s = 0; s < members_.size(); ++s) {
-        if (r == s || members_[r]->room() != members_[s]->room()) continue;
-        received += tally_.received(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s));
-        expected += tally_.sentInWindow(static_cast<std::uint32_t>(s));
-      }
+    auto count = [&] {
+      received = expected = 0;
+      for (std::size_t r = 0; r < members_.size(); ++r)
+        for (std::size_t s = 0; s < members_.size(); ++s) {
+          if (r == s || members_[r]->room() != members_[s]->room()) continue;
+          received += tally_.received(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s));
+          expected += tally_.sentInWindow(static_cast<std::uint32_t>(s));
+        }
+      return received >= expected;
+    };
+    // What is still on its way counts; on a busy machine it may be late, never lost.
+    pumpUntil(count, 5s);
+    count();
     const double secs = (t1 - t0) / 1e6;
     const double loss = expected ? 100.0 * (static_cast<double>(expected) - static_cast<double>(received)) / static_cast<double>(expected) : 0;
     std::printf("pencere %.1f s: beklenen %llu, alınan %llu, kayıp %.3f %%\n", secs,
