@@ -56,10 +56,12 @@ class UdpMux final : public DatagramSink {
     return result.get();
   }
 
-  // Runs f on the media thread later, in the order of posting.
+  // Runs f on the media thread later, in the order of posting. The thread only looks at its
+  // queue when woken through the eventfd, so every post wakes it.
   template <class F>
   void post(F&& f) {
     boost::asio::post(io_, std::forward<F>(f));
+    wake();
   }
 
   // Media thread only.
