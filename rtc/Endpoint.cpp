@@ -1,13 +1,14 @@
 #include "rtc/Endpoint.h"
 
-#include <arpa/inet.h>
-
 namespace rtc {
 
 std::string Endpoint::ipText() const {
-  in_addr a{htonl(ip)};
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &a, text, sizeof text);
+  // Written from the integer: no socket header, and no address structure to fill field by field.
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if (!text.empty()) text += '.';
+    text += std::to_string((ip >> shift) & 0xFF);
+  }
   return text;
 }
 

@@ -1,6 +1,10 @@
 #include "rtc/Engine.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include "rtc/HostAddresses.h"
 

@@ -1,16 +1,6 @@
 #include "rtc/UdpMux.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
 
 #include "rtc/Clock.h"
 #include "rtc/MediaTransport.h"
@@ -19,51 +9,18 @@
 
 namespace rtc {
 
-Result<std::shared_ptr<UdpMux>> UdpMux::create(int fd) {
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  int type = 0;
-  socklen_t typeLen = sizeof type;
-  if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET ||
-      getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_DGRAM)
-    return makeError(ErrorCode::InvalidArgument, "bağlı bir IPv4 UDP soketi verilmedi");
+Result<std::shared_ptr<UdpMux>> UdpMux::create(NativeSocket s) {
+  const auto port = UdpBatch::prepare(s);
+  if (!port) return makeError(ErrorCode::InvalidArgument, "bağlı bir IPv4 UDP soketi verilmedi");
   try {
-    return std::make_shared<UdpMux>(fd);
+    return std::make_shared<UdpMux>(s, *port);
   } catch (const std::exception& e) {
+    UdpBatch::close(s);
     return makeError(ErrorCode::Internal, std::string("UDP çoklayıcısı başlatılamadı: ") + e.what());
   }
 }
 
-UdpMux::UdpMux(int fd) : fd_(fd), buffers_(kBatch), sendBuffers_(kSendBatch) {
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len);
-  port_ = ntohs(local.sin_port);
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event socketEvent{EPOLLIN, {.fd = fd_}};
-  epoll_event wakeEvent{EPOLLIN, {.fd = wake_}};
-  if (epoll_ < 0 || wake_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &socketEvent) != 0 ||
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &wakeEvent) != 0) {
-    const int e = errno;
-    if (epoll_ >= 0) ::close(epoll_);
-    if (wake_ >= 0) ::close(wake_);
-    ::close(fd_);
-    throw std::system_error(e, std::generic_category(), "epoll");
-  }
-  for (std::size_t i = 0; i < kBatch; ++i) {
-    iovecs_[i] = iovec{buffers_[i].data(), buffers_[i].size()};
-    messages_[i].msg_hdr.msg_iov = &iovecs_[i];
-    messages_[i].msg_hdr.msg_iovlen = 1;
-    messages_[i].msg_hdr.msg_name = &addresses_[i];
-  }
-  for (std::size_t i = 0; i < kSendBatch; ++i) {
-    sendMessages_[i].msg_hdr.msg_iov = &sendIovecs_[i];
-    sendMessages_[i].msg_hdr.msg_iovlen = 1;
-    sendMessages_[i].msg_hdr.msg_name = &sendAddresses_[i];
-    sendMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-  }
+UdpMux::UdpMux(NativeSocket s, std::uint16_t port) : socket_(s), waiter_(s), port_(port) {
   std::promise<void> started;
   mediaThread_ = std::thread([this, &started] {
     mediaThreadId_ = std::this_thread::get_id();
@@ -75,25 +32,20 @@ UdpMux::UdpMux(int fd) : fd_(fd), buffers_(kBatch), sendBuffers_(kSendBatch) {
 
 UdpMux::~UdpMux() {
   stopping_ = true;
-  wake();
+  waiter_.wake();
   if (mediaThread_.joinable()) {
     if (inMediaThread()) mediaThread_.detach();
     else mediaThread_.join();
   }
   callbacks_.join();
-  ::close(wake_);
-  ::close(epoll_);
-  ::close(fd_);
+  UdpBatch::close(socket_);
 }
 
 void UdpMux::run() {
-  std::array<epoll_event, 2> events{};
   while (!stopping_) {
-    const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), waitMillis(steadyMicros()));
-    for (int i = 0; i < n; ++i) {
-      if (events[static_cast<std::size_t>(i)].data.fd == wake_) runPosted();
-      else receiveBatch();
-    }
+    const auto woken = waiter_.wait(waitMillis(steadyMicros()));
+    if (woken.posted) runPosted();
+    if (woken.readable) receiveBatch();
     tickIfDue(steadyMicros());
   }
 }
@@ -105,14 +57,7 @@ int UdpMux::waitMillis(std::int64_t nowUs) const {
   return us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
 }
 
-void UdpMux::wake() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
-}
-
 void UdpMux::runPosted() {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const auto n = ::read(wake_, &count, sizeof count);
   io_.restart();
   io_.poll();
 }
@@ -133,49 +78,26 @@ void UdpMux::removeTransport(MediaTransport* t) {
 void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) { byEndpoint_[from.key()] = t; }
 
 void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(to.ip);
-  a.sin_port = htons(to.port);
-  if (batchDepth_ == 0 || data.size() > kBufferSize) {
+  if (batchDepth_ == 0 || data.size() > UdpBatch::kBufferSize) {
     flushSends();  // keeps the order of what one receiver gets
     // Best effort like UDP itself: a full send buffer drops the datagram.
-    ::sendto(fd_, data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a),
-             sizeof a);
+    UdpBatch::sendNow(socket_, data, to);
     return;
   }
-  std::memcpy(sendBuffers_[pending_].data(), data.data(), data.size());
-  sendIovecs_[pending_] = iovec{sendBuffers_[pending_].data(), data.size()};
-  sendAddresses_[pending_] = a;
-  if (++pending_ == kSendBatch) flushSends();
+  if (batch_.queue(data, to)) flushSends();
 }
 
-void UdpMux::flushSends() {
-  std::size_t sent = 0;
-  while (sent < pending_) {
-    const int n = ::sendmmsg(fd_, sendMessages_.data() + sent,
-                             static_cast<unsigned>(pending_ - sent), MSG_DONTWAIT);
-    if (n > 0) sent += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else ++sent;  // as with sendto: the datagram the kernel refused is dropped, the rest still go
-  }
-  pending_ = 0;
-}
+void UdpMux::flushSends() { batch_.flush(socket_); }
 
 void UdpMux::receiveBatch() {
   for (;;) {
-    for (std::size_t i = 0; i < kBatch; ++i) messages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
-    const int n = ::recvmmsg(fd_, messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
-    if (n <= 0) return;
+    const std::size_t n = batch_.receive(socket_);
+    if (n == 0) return;
     SendBatch batch(*this);
-    for (int i = 0; i < n; ++i) {
-      const auto& name = addresses_[static_cast<std::size_t>(i)];
-      if (name.ss_family != AF_INET) continue;
-      const auto& a = reinterpret_cast<const sockaddr_in&>(name);
-      dispatch({buffers_[static_cast<std::size_t>(i)].data(), messages_[static_cast<std::size_t>(i)].msg_len},
-               Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)});
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const auto from = batch_.sender(i)) dispatch(batch_.datagram(i), *from);
     }
-    if (static_cast<std::size_t>(n) < kBatch) return;
+    if (n < UdpBatch::kReceive) return;
   }
 }
 

@@ -3,17 +3,13 @@
 // goes through it: STUN is routed by the ufrag in USERNAME, everything else by the sender's
 // address once ICE has accepted it; datagrams from unknown senders are dropped.
 //
-// The media thread sleeps in one epoll_wait on the socket and a wake-up eventfd. The periodic
+// The media thread sleeps in one wait on the socket and a wake-up (SocketWaiter). The periodic
 // work of the connections (RTCP, DTLS and consent timers) rides on the wake-ups that packets
 // cause whenever it is due, so a busy socket needs no timer wake-ups of its own.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +24,8 @@
 
 #include "rtc/DatagramSink.h"
 #include "rtc/Result.h"
+#include "rtc/SocketWaiter.h"
+#include "rtc/UdpBatch.h"
 
 namespace rtc {
 
@@ -36,7 +34,7 @@ class MediaTransport;
 class UdpMux final : public DatagramSink {
  public:
   // Takes ownership of a bound, IPv4 UDP socket.
-  static Result<std::shared_ptr<UdpMux>> create(int boundUdpFd);
+  static Result<std::shared_ptr<UdpMux>> create(NativeSocket boundUdpSocket);
   ~UdpMux() override;
   UdpMux(const UdpMux&) = delete;
   UdpMux& operator=(const UdpMux&) = delete;
@@ -52,16 +50,16 @@ class UdpMux final : public DatagramSink {
     std::packaged_task<std::invoke_result_t<F&>()> task([&f] { return f(); });
     auto result = task.get_future();
     boost::asio::post(io_, [&task] { task(); });
-    wake();
+    waiter_.wake();
     return result.get();
   }
 
   // Runs f on the media thread later, in the order of posting. The thread only looks at its
-  // queue when woken through the eventfd, so every post wakes it.
+  // queue when woken, so every post wakes it.
   template <class F>
   void post(F&& f) {
     boost::asio::post(io_, std::forward<F>(f));
-    wake();
+    waiter_.wake();
   }
 
   // Media thread only.
@@ -71,7 +69,7 @@ class UdpMux final : public DatagramSink {
   void sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to) override;
 
   // While one is open (media thread only), datagrams are held and leave together in one
-  // sendmmsg when the outermost closes: one system call for a whole fan-out, not one per receiver.
+  // batch when the outermost closes: one system call for a whole fan-out, not one per receiver.
   class SendBatch {
    public:
     explicit SendBatch(UdpMux& mux) : mux_(mux) { ++mux_.batchDepth_; }
@@ -85,27 +83,22 @@ class UdpMux final : public DatagramSink {
     UdpMux& mux_;
   };
 
-  explicit UdpMux(int fd);
+  UdpMux(NativeSocket s, std::uint16_t port);
 
  private:
-  static constexpr std::size_t kBatch = 16;
-  static constexpr std::size_t kBufferSize = 2048;
-  static constexpr std::size_t kSendBatch = 64;
   static constexpr std::int64_t kTickUs = 20'000;
   static constexpr std::int64_t kTickSlackUs = 10'000;
 
   void run();
   int waitMillis(std::int64_t nowUs) const;
-  void wake();
   void runPosted();
   void receiveBatch();
   void dispatch(std::span<std::uint8_t> data, const Endpoint& from);
   void tickIfDue(std::int64_t nowUs);
   void flushSends();
 
-  int fd_;
-  int epoll_ = -1;
-  int wake_ = -1;
+  NativeSocket socket_;
+  SocketWaiter waiter_;
   // Only a queue of calls from other threads: the media thread polls it, it never blocks in it.
   boost::asio::io_context io_;
   boost::asio::thread_pool callbacks_{2};
@@ -119,17 +112,8 @@ class UdpMux final : public DatagramSink {
   std::unordered_map<std::uint64_t, MediaTransport*> byEndpoint_;
   std::vector<MediaTransport*> transports_;
 
-  std::vector<std::array<std::uint8_t, kBufferSize>> buffers_;
-  std::array<mmsghdr, kBatch> messages_{};
-  std::array<iovec, kBatch> iovecs_{};
-  std::array<sockaddr_storage, kBatch> addresses_{};
-
+  UdpBatch batch_;
   int batchDepth_ = 0;
-  std::size_t pending_ = 0;
-  std::vector<std::array<std::uint8_t, kBufferSize>> sendBuffers_;
-  std::array<mmsghdr, kSendBatch> sendMessages_{};
-  std::array<iovec, kSendBatch> sendIovecs_{};
-  std::array<sockaddr_in, kSendBatch> sendAddresses_{};
 };
 
 }  // namespace rtc

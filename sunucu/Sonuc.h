@@ -11,6 +11,7 @@ enum class HataTuru {
   Genel,
   AdresAilesiYok,  // the system has no sockets of this address family (IPv6 switched off)
   ModemYok,        // no router with a UPnP connection service answered
+  DosyaYok,        // no file of that name
 };
 
 struct Hata {

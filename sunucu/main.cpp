@@ -1,9 +1,7 @@
-// talvik-sunucu: start-up, the signal watcher and the ways the program ends.
-#include <signal.h>
-#include <unistd.h>
-
+// talvik-sunucu: start-up and the ways the program ends.
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <variant>
@@ -34,16 +32,7 @@ constexpr auto kModemAramaSuresi = std::chrono::seconds(10);
 [[noreturn]] void kapat(Ag& ag) {
   logYaz("Sunucu kapatılıyor");
   ag.PortKapat();
-  ::_exit(0);
-}
-
-// Interrupt and termination are blocked in every thread and taken here, one at a time.
-void sinyalleriBekle(sigset_t kume, std::shared_ptr<Ag> ag) {
-  std::thread([kume, ag] {
-    int sinyal = 0;
-    ::sigwait(&kume, &sinyal);
-    kapat(*ag);
-  }).detach();
+  std::_Exit(0);
 }
 
 // Removes the mappings of the configured port from the router without starting the server.
@@ -63,17 +52,14 @@ int portKapatModu(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto okunan = secenekleriOku(argc, argv, std::cerr);
+  std::vector<std::string> argumanlar = komutSatiri(argc, argv);
+  std::vector<char*> isaretler;
+  for (auto& a : argumanlar) isaretler.push_back(a.data());
+  auto okunan = secenekleriOku(static_cast<int>(isaretler.size()), isaretler.data(), std::cerr);
   if (const int* cikis = std::get_if<int>(&okunan)) return *cikis;
   const Secenekler sec = std::get<Secenekler>(okunan);
 
-  sigset_t kume;
-  sigemptyset(&kume);
-  sigaddset(&kume, SIGINT);
-  sigaddset(&kume, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &kume, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-
+  surecHazirla(sec.konsol);
   calismaKlasorunuAyarla();
   logDosyasiAc("talvik.log");
 
@@ -107,7 +93,7 @@ int main(int argc, char** argv) {
   for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
 
   std::thread([server] { server->agDongusu(kAgAraligi); }).detach();
-  sinyalleriBekle(kume, server->ag);
+  kapanisIstekleriniBekle([ag = server->ag] { kapat(*ag); });
 
   boost::asio::io_context io;
   httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
@@ -118,9 +104,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kKontrolIsParcacigi; ++i) isciler.emplace_back([&io] { io.run(); });
 
   if (!sec.arkaplan) tarayiciAc(panelAdresi);
-  if (sec.konsol) {
-    for (;;) ::pause();
-  }
+  if (sec.konsol) sonsuzaKadarBekle();
   tepsiCalistir(server->name, panelAdresi, [ag = server->ag] { kapat(*ag); });
-  ::_exit(0);
+  std::_Exit(0);
 }

@@ -1,11 +1,5 @@
 #include "ayar/Ayar.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "metin/Bicim.h"
 #include "ayar/DosyaYaz.h"
 #include "gunluk/Log.h"
@@ -16,30 +10,6 @@ namespace talvik {
 namespace {
 
 constexpr int kVarsayilanPort = 7400;
-
-struct DosyaOkuma {
-  std::string icerik;
-  int hataNo = 0;
-};
-
-DosyaOkuma dosyaOku(const std::string& yol) {
-  DosyaOkuma o;
-  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    o.hataNo = errno;
-    return o;
-  }
-  char tampon[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, tampon, sizeof tampon);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) o.hataNo = errno;
-    if (n <= 0) break;
-    o.icerik.append(tampon, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return o;
-}
 
 }  // namespace
 
@@ -99,16 +69,15 @@ Sonuc<void> ayarYaz(const std::string& yol, const Ayar& ayar) {
 }
 
 Sonuc<Ayar> ayarYukle(const std::string& yol) {
-  const DosyaOkuma okuma = dosyaOku(yol);
-  if (okuma.hataNo == ENOENT) {
+  const auto okuma = dosyaOku(yol);
+  if (!okuma && okuma.hata().tur == HataTuru::DosyaYok) {
     Ayar a = varsayilanAyar();
     (void)ayarYaz(yol, a);  // without a file the server still runs; the next save tries again
     logYaz("%s bulunamadı, varsayılan ayar oluşturuldu", yol.c_str());
     return a;
   }
-  if (okuma.hataNo != 0)
-    return hata(bicimle("Ayar dosyası (%s) okunamadı: %s", yol.c_str(), std::strerror(okuma.hataNo)));
-  auto a = ayarCoz(okuma.icerik);
+  if (!okuma) return hata(bicimle("Ayar dosyası (%s) okunamadı: %s", yol.c_str(), okuma.hata().mesaj.c_str()));
+  auto a = ayarCoz(*okuma);
   if (!a) {
     return hata(bicimle("Ayar dosyası (%s) bozuk: %s\n\nDosyayı düzeltin ya da silin; silerseniz sunucu varsayılan "
                         "odalarla yeniden oluşturur.",

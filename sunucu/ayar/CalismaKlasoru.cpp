@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/Platform.h"
+
 namespace talvik {
 
 void calismaKlasorunuAyarla() {
   namespace fs = std::filesystem;
+  const auto program = programYolu();
+  if (!program) return;
+  const fs::path klasor = program->parent_path();
   std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return;
-  const fs::path klasor = program.parent_path();
   const fs::path derleme = fs::weakly_canonical(TALVIK_DERLEME_KLASORU, ec);
   if (!ec) {
     const auto [son, _] = std::mismatch(derleme.begin(), derleme.end(), klasor.begin(), klasor.end());

@@ -1,6 +1,6 @@
 #pragma once
-// Replacing a file in one step: the new content goes to "<yol>.tmp", which is then renamed over
-// the file. A failed write leaves the old file as it was.
+// Whole files by UTF-8 path, always in binary mode, in one form per operating system
+// (DosyaYaz_linux.cpp, DosyaYaz_windows.cpp). Error texts are the system's text of the cause alone.
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,12 @@ enum class DosyaIzni {
   SadeceSahip,  // the owner alone reads and writes (keys)
 };
 
-// The error text is the cause alone.
+// Replaces a file in one step: the content goes to "<yol>.tmp", reaches the disk, and then takes
+// the file's place. A failed write leaves the old file as it was.
 Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik, DosyaIzni izin = DosyaIzni::Herkes);
+// The whole content; HataTuru::DosyaYok when there is no such file.
+Sonuc<std::string> dosyaOku(const std::string& yol);
+// Renames a file, replacing one that already has the new name.
+Sonuc<void> dosyaTasi(const std::string& eski, const std::string& yeni);
 
 }  // namespace talvik

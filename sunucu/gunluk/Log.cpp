@@ -1,65 +1,56 @@
 #include "gunluk/Log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
+#include "ayar/DosyaYaz.h"
 #include "metin/Bicim.h"
+#include "metin/Utf8.h"
+#include "platform/Sistem.h"
 
 namespace talvik {
 namespace {
 
-constexpr off_t kDonmeSiniri = 2 * 1024 * 1024;
+constexpr std::uintmax_t kDonmeSiniri = 2 * 1024 * 1024;
 
 std::mutex logMu;  // guards everything below
-int logFd = -1;
+std::ofstream logDosyasi;
 std::string logAdi;
-off_t logBoyutu = 0;
+std::uintmax_t logBoyutu = 0;
 std::string sonMesaj;  // a message repeated right after itself is counted, not written again
 long tekrar = 0;
 
-void hepsiniYaz(int fd, const std::string& s) {
-  size_t yazilan = 0;
-  while (yazilan < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + yazilan, s.size() - yazilan);
-    if (n <= 0) return;
-    yazilan += static_cast<size_t>(n);
-  }
-}
-
 // Moves a file above the limit to "<ad>.eski" and opens <ad> afresh. Needs logMu.
 void donerekAcLocked(const std::string& ad) {
-  struct stat st{};
-  if (::stat(ad.c_str(), &st) == 0 && st.st_size > kDonmeSiniri) {
-    ::rename(ad.c_str(), (ad + ".eski").c_str());
-  }
-  const int fd = ::open(ad.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  if (logFd >= 0) ::close(logFd);
-  logFd = fd;
+  // Closed first: Windows does not move a file that is still open.
+  logDosyasi.close();
+  std::error_code hk;
+  const auto boyut = std::filesystem::file_size(utf8Yol(ad), hk);
+  if (!hk && boyut > kDonmeSiniri) (void)dosyaTasi(ad, ad + ".eski");
+  logDosyasi.open(utf8Yol(ad), std::ios::binary | std::ios::app);
   logAdi = ad;
-  logBoyutu = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+  logBoyutu = std::filesystem::file_size(utf8Yol(ad), hk);
+  if (hk) logBoyutu = 0;
 }
 
 void satirYazLocked(const std::string& mesaj) {
-  const std::time_t simdi = std::time(nullptr);
-  std::tm yerel{};
-  localtime_r(&simdi, &yerel);
+  const std::tm yerel = yerelZaman(std::time(nullptr));
   char zaman[32];
   std::strftime(zaman, sizeof zaman, "%Y/%m/%d %H:%M:%S ", &yerel);
   std::string satir = zaman + mesaj;
   if (satir.back() != '\n') satir += '\n';
   // The same limit as at start, so a long run cannot fill the disk.
-  if (logFd >= 0 && logBoyutu > kDonmeSiniri) donerekAcLocked(logAdi);
-  if (logFd >= 0) {
-    hepsiniYaz(logFd, satir);
-    logBoyutu += static_cast<off_t>(satir.size());
+  if (logDosyasi.is_open() && logBoyutu > kDonmeSiniri) donerekAcLocked(logAdi);
+  if (logDosyasi.is_open()) {
+    logDosyasi.write(satir.data(), static_cast<std::streamsize>(satir.size())).flush();
+    logBoyutu += satir.size();
   }
-  hepsiniYaz(STDERR_FILENO, satir);
+  std::fwrite(satir.data(), 1, satir.size(), stderr);
+  std::fflush(stderr);
 }
 
 // Says how often the last message was left out, and starts counting afresh.

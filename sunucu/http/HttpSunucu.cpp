@@ -446,10 +446,7 @@ void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<con
                       std::function<void(const std::string&)> durdu) {
   beast::error_code ec;
   tcp::acceptor kabul(io);
-  sockaddr_storage yer{};
-  socklen_t uzunluk = sizeof yer;
-  ::getsockname(dinleyici.fd(), reinterpret_cast<sockaddr*>(&yer), &uzunluk);
-  const auto protokol = yer.ss_family == AF_INET6 ? tcp::v6() : tcp::v4();
+  const auto protokol = dinleyici.ipv6() ? tcp::v6() : tcp::v4();
   kabul.assign(protokol, dinleyici.birak(), ec);
   if (ec) {
     durdu(ec.message());

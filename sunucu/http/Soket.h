@@ -1,31 +1,41 @@
 #pragma once
-// Owned socket descriptors and the two sockets of the server's one port.
+// Owned socket handles and the two sockets of the server's one port. One implementation file per
+// operating system (Soket_linux.cpp, Soket_windows.cpp).
+#include <boost/asio/ip/tcp.hpp>
+
 #include "Sonuc.h"
 
 namespace talvik {
 
+using SoketNo = boost::asio::ip::tcp::socket::native_handle_type;
+// -1 on Linux, INVALID_SOCKET (all bits set) on Windows.
+inline constexpr SoketNo kSoketYok = static_cast<SoketNo>(-1);
+
 class Soket {
  public:
   Soket() = default;
-  explicit Soket(int fd) : fd_(fd) {}
-  Soket(Soket&& o) noexcept : fd_(o.birak()) {}
+  Soket(SoketNo no, bool ipv6) : no_(no), ipv6_(ipv6) {}
+  Soket(Soket&& o) noexcept : ipv6_(o.ipv6_) { no_ = o.birak(); }
   Soket& operator=(Soket&& o) noexcept;
   Soket(const Soket&) = delete;
   Soket& operator=(const Soket&) = delete;
   ~Soket();
 
-  int fd() const { return fd_; }
-  int birak() {  // hands the descriptor over to a new owner
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+  SoketNo no() const { return no_; }
+  bool ipv6() const { return ipv6_; }
+  SoketNo birak() {  // hands the handle over to a new owner
+    const SoketNo no = no_;
+    no_ = kSoketYok;
+    return no;
   }
 
  private:
-  int fd_ = -1;
+  SoketNo no_ = kSoketYok;
+  bool ipv6_ = false;
 };
 
-// TCP on every local address, IPv6 and IPv4 (IPv4 alone where IPv6 is missing), listening.
+// TCP on every local address, IPv6 and IPv4 (IPv4 alone where IPv6 is missing), listening. No
+// other program can listen on the port while it is open, so a second copy of the server notices.
 Sonuc<Soket> tcpDinle(int port);
 // UDP on every local IPv4 address.
 Sonuc<Soket> udpAc(int port);

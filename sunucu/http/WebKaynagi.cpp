@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/GomuluWeb.h"
+#include "metin/Utf8.h"
 
 namespace talvik {
 namespace {
@@ -48,6 +49,8 @@ std::optional<std::string> goreliYol(std::string_view istekYolu) {
     size_t son = cozulmus->find('/', bas);
     if (son == std::string::npos) son = cozulmus->size();
     const std::string parca = cozulmus->substr(bas, son - bas);
+    // Windows also splits at "\\" and reads "C:" or "a:b" (a stream) as more than a name.
+    if (parca.find_first_of("\\:") != std::string::npos) return std::nullopt;
     if (parca == "..") {
       if (!parcalar.empty()) parcalar.pop_back();  // the root cannot be climbed
     } else if (!parca.empty() && parca != ".") {
@@ -117,7 +120,7 @@ std::optional<std::string> WebKaynagi::oku(std::string_view istekYolu) const {
     return std::nullopt;
   }
   std::error_code ec;
-  const auto tam = *kok_ / *yol;
+  const auto tam = *kok_ / utf8Yol(*yol);
   if (!std::filesystem::is_regular_file(tam, ec)) return std::nullopt;
   std::ifstream f(tam, std::ios::binary);
   if (!f) return std::nullopt;

@@ -21,7 +21,8 @@ class WebKaynagi {
 };
 
 // The file's path below the web root for a request path: "%xx" decoded, "." and ".." resolved,
-// query dropped ("/.." stays at the root), "index.html" for a folder. None for a malformed escape.
+// query dropped ("/.." stays at the root), "index.html" for a folder. None for a malformed escape
+// and for a segment with "\\" or ":", which some systems read as a separator or a drive.
 std::optional<std::string> goreliYol(std::string_view istekYolu);
 
 // Content type by extension, as browsers expect it.

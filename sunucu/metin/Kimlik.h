@@ -3,7 +3,7 @@
 
 namespace talvik {
 
-// A session identifier: 6 bytes from the kernel's cryptographic source as 12 lowercase hex digits.
+// A session identifier: 6 bytes from the system's cryptographic source as 12 lowercase hex digits.
 std::string newID();
 
 }  // namespace talvik

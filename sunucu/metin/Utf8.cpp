@@ -51,4 +51,13 @@ void utf8Ekle(std::string& hedef, char32_t kod) {
   }
 }
 
+std::filesystem::path utf8Yol(std::string_view s) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
+std::string yolMetni(const std::filesystem::path& yol) {
+  const std::u8string u8 = yol.u8string();
+  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+}
+
 }  // namespace talvik

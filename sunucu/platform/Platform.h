@@ -1,15 +1,33 @@
 #pragma once
-// What the server needs from the desktop it runs on: the error window, the browser, the tray and
-// starting at logon. One implementation file per operating system.
+// What the server needs from the system it runs on: its own path, the ways it is asked to stop,
+// the error window, the browser, the tray and starting at logon. One implementation file per
+// operating system.
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Sonuc.h"
 
 namespace talvik {
 
+// The command line as UTF-8 texts, whatever the system's code page.
+std::vector<std::string> komutSatiri(int argc, char** argv);
+// The running program file.
+Sonuc<std::filesystem::path> programYolu();
+
+// First thing in main, before any thread starts: readies standard error (under `konsol` on
+// Windows, the parent's console) and the stop requests that kapanisIstekleriniBekle takes.
+void surecHazirla(bool konsol);
+// From now on an interrupt or termination request (Ctrl+C, closing the console, logging off,
+// shutting down) runs kapat once, on a thread of its own.
+void kapanisIstekleriniBekle(std::function<void()> kapat);
+// Blocks the calling thread for good (the `konsol` mode's main thread).
+[[noreturn]] void sonsuzaKadarBekle();
+
 // Logs the message, shows it in the error window and ends the process with status 1.
 [[noreturn]] void olumcul(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
+// Returns when the user has closed the window.
 void hataPenceresi(const std::string& mesaj);
 // Opens the address in the user's browser; never waits for it.
 void tarayiciAc(const std::string& adres);

@@ -1,6 +1,7 @@
 // Linux: no tray and no error window; the browser through xdg-open; starting at logon through an
 // XDG autostart entry.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,11 +28,12 @@ constexpr const char* kGirdiAdi = "talvik-sunucu.desktop";
 constexpr const char* kProgramAdi = "Talvik Sunucusu";
 constexpr const char* kArkaplan = "-arkaplan";
 
-Sonuc<std::string> programYolu() {
-  std::error_code hk;
-  const auto yol = std::filesystem::read_symlink("/proc/self/exe", hk);
-  if (hk) return hata("program dosyasının yolu bulunamadı: " + hk.message());
-  return yol.string();
+sigset_t kapanisSinyalleri() {
+  sigset_t kume;
+  sigemptyset(&kume);
+  sigaddset(&kume, SIGINT);
+  sigaddset(&kume, SIGTERM);
+  return kume;
 }
 
 Sonuc<std::filesystem::path> girdiYolu() {
@@ -44,6 +46,35 @@ Sonuc<std::filesystem::path> girdiYolu() {
 }
 
 }  // namespace
+
+std::vector<std::string> komutSatiri(int argc, char** argv) { return {argv, argv + argc}; }
+
+Sonuc<std::filesystem::path> programYolu() {
+  std::error_code hk;
+  auto yol = std::filesystem::read_symlink("/proc/self/exe", hk);
+  if (hk) return hata("program dosyasının yolu bulunamadı: " + hk.message());
+  return yol;
+}
+
+void surecHazirla(bool) {
+  // Interrupt and termination are blocked in every thread and taken by one watcher, one at a time.
+  const sigset_t kume = kapanisSinyalleri();
+  pthread_sigmask(SIG_BLOCK, &kume, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void kapanisIstekleriniBekle(std::function<void()> kapat) {
+  std::thread([kapat = std::move(kapat)] {
+    const sigset_t kume = kapanisSinyalleri();
+    int sinyal = 0;
+    ::sigwait(&kume, &sinyal);
+    kapat();
+  }).detach();
+}
+
+void sonsuzaKadarBekle() {
+  for (;;) ::pause();
+}
 
 void hataPenceresi(const std::string& mesaj) {
   const std::string satir = mesaj + "\n";
@@ -81,14 +112,12 @@ void tarayiciAc(const std::string& adres) {
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
-void tepsiCalistir(const std::string&, const std::string&, std::function<void()>) {
-  for (;;) ::pause();
-}
+void tepsiCalistir(const std::string&, const std::string&, std::function<void()>) { sonsuzaKadarBekle(); }
 
 Sonuc<std::string> otomatikKomut() {
   auto yol = programYolu();
   if (!yol) return yol.hata();
-  return "\"" + *yol + "\" " + kArkaplan;
+  return "\"" + yol->string() + "\" " + kArkaplan;
 }
 
 bool otomatikBaslatmaAcik() {
@@ -99,7 +128,7 @@ bool otomatikBaslatmaAcik() {
   if (!dosya) return false;
   std::stringstream icerik;
   icerik << dosya.rdbuf();
-  return masaustuExecOku(icerik.str()) == masaustuExec(*program, kArkaplan);
+  return masaustuExecOku(icerik.str()) == masaustuExec(program->string(), kArkaplan);
 }
 
 Sonuc<void> otomatikBaslatmaAyarla(bool ac) {
@@ -115,7 +144,7 @@ Sonuc<void> otomatikBaslatmaAyarla(bool ac) {
   std::error_code hk;
   std::filesystem::create_directories(girdi->parent_path(), hk);
   auto yazildi = hk ? Sonuc<void>(hata(hk.message()))
-                    : dosyaYerineYaz(girdi->string(), masaustuGirdisi(kProgramAdi, masaustuExec(*program, kArkaplan)));
+                    : dosyaYerineYaz(girdi->string(), masaustuGirdisi(kProgramAdi, masaustuExec(program->string(), kArkaplan)));
   if (!yazildi) return hata("otomatik başlatma dosyası yazılamadı: " + yazildi.hata().mesaj);
   return {};
 }

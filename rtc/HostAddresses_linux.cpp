@@ -1,3 +1,4 @@
+// Linux: getifaddrs.
 #include "rtc/HostAddresses.h"
 
 #include <arpa/inet.h>

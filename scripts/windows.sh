@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Cross-builds talvik-sunucu.exe and the Windows unit tests with mingw-w64 into build-windows/.
+# The static libraries (OpenSSL, libsrtp2, miniupnpc, GoogleTest) are built from Debian's source
+# packages once, into a cache folder named after their versions; a missing folder is rebuilt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kok=$PWD
+./scripts/kurulum.sh
+
+# Source versions that the archive still serves (the security pocket's newest may not be).
+OPENSSL=3.0.17-1~deb12u2
+SRTP=2.5.0-3
+MINIUPNPC=2.2.4-1
+# Raise when the way the libraries are built changes.
+TARIF=1
+
+gtest=$(dpkg-query -W -f='${Version}' googletest)
+derleyici=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+anahtar="openssl-$OPENSSL-srtp-$SRTP-miniupnpc-$MINIUPNPC-gtest-$gtest-gcc-$derleyici-$TARIF"
+onbellek="${TALVIK_WIN_ONBELLEK:-${XDG_CACHE_HOME:-$HOME/.cache}/talvik-windows}"
+onek="$onbellek/$anahtar"
+paralel=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+kaynaklariEkle() {
+  # apt-get source needs deb-src lines; the same mirrors as the binary packages.
+  local dosya=/etc/apt/sources.list.d/talvik-kaynak.sources
+  [ -f "$dosya" ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo tee "$dosya" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update >/dev/null
+}
+
+# Unpacks the source package <ad>=<surum> in the current folder and prints its folder.
+kaynak() {
+  apt-get source -q "$1=$2" >/dev/null 2>&1 || { echo "kaynak paketi alınamadı: $1=$2" >&2; return 1; }
+  find . -maxdepth 1 -type d -name "$1-*" | head -n1
+}
+
+cmakeCapraz() {
+  cmake -DCMAKE_TOOLCHAIN_FILE="$kok/cmake/mingw-w64.cmake" -DTALVIK_WIN_ONEK="$1" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF "${@:2}" >/dev/null
+}
+
+bagimliliklariDerle() {
+  local hedef="$1" is
+  is=$(mktemp -d)
+  trap 'rm -rf "$is"' RETURN
+  mkdir -p "$hedef/include" "$hedef/lib" "$hedef/share/cmake"
+  cd "$is"
+
+  local d
+  d=$(kaynak openssl "$OPENSSL")
+  (cd "$d" && ./Configure mingw64 no-shared no-tests no-module no-engine --cross-compile-prefix=x86_64-w64-mingw32- \
+     --prefix="$hedef" --libdir=lib >/dev/null &&
+   make -s -j"$paralel" build_libs >/dev/null 2>&1 && make -s install_dev >/dev/null)
+
+  d=$(kaynak libsrtp2 "$SRTP")
+  cmakeCapraz "$hedef" -S "$d" -B srtp-derleme -DENABLE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$hedef" \
+    -DLIBSRTP_TEST_APPS=OFF -DBUILD_TESTING=OFF -DCMAKE_C_FLAGS="-Wno-error"
+  cmake --build srtp-derleme -j"$paralel" >/dev/null && cmake --install srtp-derleme >/dev/null
+
+  d=$(kaynak miniupnpc "$MINIUPNPC")
+  cmakeCapraz "$hedef" -S "$d" -B upnp-derleme -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF \
+    -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF
+  cmake --build upnp-derleme -j"$paralel" >/dev/null && cmake --install upnp-derleme >/dev/null
+
+  cmakeCapraz "$hedef" -S /usr/src/googletest -B gtest-derleme -Dgtest_disable_pthreads=OFF
+  cmake --build gtest-derleme -j"$paralel" >/dev/null && cmake --install gtest-derleme >/dev/null
+
+  # Header-only libraries come from the Debian packages as they are.
+  ln -s /usr/include/boost /usr/include/nlohmann "$hedef/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$hedef/share/cmake/"
+  cd "$kok"
+}
+
+if [ ! -f "$onek/tamam" ]; then
+  kaynaklariEkle
+  rm -rf "$onek.yarim"
+  baslangic=$(date +%s)
+  bagimliliklariDerle "$onek.yarim"
+  touch "$onek.yarim/tamam"
+  rm -rf "$onek"
+  mv "$onek.yarim" "$onek"
+  echo "Windows kütüphaneleri derlendi ($(( $(date +%s) - baslangic )) s): $onek"
+fi
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$kok/cmake/mingw-w64.cmake" -DTALVIK_WIN_ONEK="$onek" \
+  -DCMAKE_BUILD_TYPE=Release -DTALVIK_TESTS=ON "$@" >/dev/null
+cmake --build build-windows -j"$paralel"
