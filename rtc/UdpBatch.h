@@ -13,7 +13,8 @@
 
 namespace rtc {
 
-using NativeSocket = boost::asio::ip::udp::socket::native_handle_type;
+// The system's own socket handle: int on Linux, SOCKET on Windows.
+using NativeSocket = boost::asio::detail::socket_type;
 
 class UdpBatch {
  public:

@@ -54,6 +54,11 @@ cmakeCapraz() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF "${@:2}" >/dev/null
 }
 
+derleKur() {
+  cmake --build "$1" -j"$paralel" >/dev/null 2>&1
+  cmake --install "$1" >/dev/null
+}
+
 bagimliliklariDerle() {
   local hedef="$1" is
   is=$(mktemp -d)
@@ -63,22 +68,25 @@ bagimliliklariDerle() {
 
   local d
   d=$(kaynak openssl "$OPENSSL")
-  (cd "$d" && ./Configure mingw64 no-shared no-tests no-module no-engine --cross-compile-prefix=x86_64-w64-mingw32- \
-     --prefix="$hedef" --libdir=lib >/dev/null &&
-   make -s -j"$paralel" build_libs >/dev/null 2>&1 && make -s install_dev >/dev/null)
+  (cd "$d"
+   ./Configure mingw64 no-shared no-tests no-module no-engine --cross-compile-prefix=x86_64-w64-mingw32- \
+     --prefix="$hedef" --libdir=lib >/dev/null
+   make -s -j"$paralel" build_libs >/dev/null 2>&1
+   make -s install_dev >/dev/null)
 
   d=$(kaynak libsrtp2 "$SRTP")
+  # Its warnings are errors by default, and mingw's u_long trips one of them.
   cmakeCapraz "$hedef" -S "$d" -B srtp-derleme -DENABLE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$hedef" \
-    -DLIBSRTP_TEST_APPS=OFF -DBUILD_TESTING=OFF -DCMAKE_C_FLAGS="-Wno-error"
-  cmake --build srtp-derleme -j"$paralel" >/dev/null && cmake --install srtp-derleme >/dev/null
+    -DLIBSRTP_TEST_APPS=OFF -DBUILD_TESTING=OFF -DBUILD_WITH_WARNINGS=OFF
+  derleKur srtp-derleme
 
   d=$(kaynak miniupnpc "$MINIUPNPC")
   cmakeCapraz "$hedef" -S "$d" -B upnp-derleme -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF \
     -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF
-  cmake --build upnp-derleme -j"$paralel" >/dev/null && cmake --install upnp-derleme >/dev/null
+  derleKur upnp-derleme
 
   cmakeCapraz "$hedef" -S /usr/src/googletest -B gtest-derleme -Dgtest_disable_pthreads=OFF
-  cmake --build gtest-derleme -j"$paralel" >/dev/null && cmake --install gtest-derleme >/dev/null
+  derleKur gtest-derleme
 
   # Header-only libraries come from the Debian packages as they are.
   ln -s /usr/include/boost /usr/include/nlohmann "$hedef/include/"

@@ -7,9 +7,9 @@
 
 namespace talvik {
 
-using SoketNo = boost::asio::ip::tcp::socket::native_handle_type;
-// -1 on Linux, INVALID_SOCKET (all bits set) on Windows.
-inline constexpr SoketNo kSoketYok = static_cast<SoketNo>(-1);
+// The system's own socket handle: int on Linux, SOCKET on Windows.
+using SoketNo = boost::asio::detail::socket_type;
+inline constexpr SoketNo kSoketYok = boost::asio::detail::invalid_socket;
 
 class Soket {
  public:
