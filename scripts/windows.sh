@@ -12,7 +12,7 @@ OPENSSL=3.0.17-1~deb12u2
 SRTP=2.5.0-3
 MINIUPNPC=2.2.4-1
 # Raise when the way the libraries are built changes.
-TARIF=1
+TARIF=2
 
 gtest=$(dpkg-query -W -f='${Version}' googletest)
 derleyici=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
@@ -77,8 +77,20 @@ bagimliliklariDerle() {
   d=$(kaynak libsrtp2 "$SRTP")
   # Its warnings are errors by default, and mingw's u_long trips one of them.
   cmakeCapraz "$hedef" -S "$d" -B srtp-derleme -DENABLE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$hedef" \
-    -DLIBSRTP_TEST_APPS=OFF -DBUILD_TESTING=OFF -DBUILD_WITH_WARNINGS=OFF
+    -DTEST_APPS=OFF -DBUILD_WITH_WARNINGS=OFF
   derleKur srtp-derleme
+  # Its CMake build installs no pkg-config file; the project finds it through one on every system.
+  cat >"$hedef/lib/pkgconfig/libsrtp2.pc" <<EOF
+prefix=$hedef
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libsrtp2
+Description: Secure RTP library
+Version: ${SRTP%%-*}
+Libs: -L\${libdir} -lsrtp2
+Cflags: -I\${includedir}
+EOF
 
   d=$(kaynak miniupnpc "$MINIUPNPC")
   cmakeCapraz "$hedef" -S "$d" -B upnp-derleme -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF \
@@ -94,14 +106,14 @@ bagimliliklariDerle() {
   cd "$kok"
 }
 
+# Built in place (the libraries' pkg-config and CMake files name their folder); "tamam" is written
+# last, so a folder without it is the rest of a broken run and is built again.
 if [ ! -f "$onek/tamam" ]; then
   kaynaklariEkle
-  rm -rf "$onek.yarim"
-  baslangic=$(date +%s)
-  bagimliliklariDerle "$onek.yarim"
-  touch "$onek.yarim/tamam"
   rm -rf "$onek"
-  mv "$onek.yarim" "$onek"
+  baslangic=$(date +%s)
+  bagimliliklariDerle "$onek"
+  touch "$onek/tamam"
   echo "Windows kütüphaneleri derlendi ($(( $(date +%s) - baslangic )) s): $onek"
 fi
 

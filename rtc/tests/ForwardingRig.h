@@ -2,8 +2,8 @@
 // The forwarding path without a browser: one speaker's SRTP packets enter a transport, its
 // remote track feeds one forwarding track, and that track is attached to N receiving transports.
 // Shared by the allocation test and the benchmarks.
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <boost/asio/detail/socket_ops.hpp>
+#include <boost/asio/ip/udp.hpp>
 
 #include <array>
 #include <cstring>
@@ -22,13 +22,14 @@
 
 namespace rtc::testing {
 
+// Asio's socket calls: the same on every system (and Winsock is started by Asio itself).
 inline std::shared_ptr<UdpMux> loopbackMux() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  return *UdpMux::create(fd);
+  namespace ops = boost::asio::detail::socket_ops;
+  boost::system::error_code ec;
+  const NativeSocket s = ops::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP, ec);
+  const boost::asio::ip::udp::endpoint local(boost::asio::ip::address_v4::loopback(), 0);
+  ops::bind(s, local.data(), local.size(), ec);
+  return *UdpMux::create(s);
 }
 
 class CountingSink final : public DatagramSink {

@@ -9,7 +9,7 @@ namespace talvik {
 // A message identical to the one before it is only counted, and the count is written before the
 // next different message.
 void logDosyasiAc(const std::string& ad);
-void logYaz(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
+void logYaz(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 void logSatiri(const std::string& mesaj);
 
 }  // namespace talvik

@@ -5,7 +5,7 @@
 
 namespace talvik {
 
-std::string bicimle(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
+std::string bicimle(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 std::string bicimleV(const char* bicim, va_list args);
 
 }  // namespace talvik

@@ -26,7 +26,7 @@ void kapanisIstekleriniBekle(std::function<void()> kapat);
 [[noreturn]] void sonsuzaKadarBekle();
 
 // Logs the message, shows it in the error window and ends the process with status 1.
-[[noreturn]] void olumcul(const char* bicim, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void olumcul(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 // Returns when the user has closed the window.
 void hataPenceresi(const std::string& mesaj);
 // Opens the address in the user's browser; never waits for it.
