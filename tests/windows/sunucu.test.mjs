@@ -2,7 +2,8 @@
 // log rotation, the taken port and start at logon.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, statSync, readFileSync } from 'node:fs';
+import { writeFileSync, statSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { baglan, selamlasma, bosPort } from '../yardimci/sunucu.mjs';
 import { klasorHazirla, baslat, sonunaKadar, durdur, wineKomutu, RUN_ANAHTARI } from './wine.mjs';
@@ -61,30 +62,45 @@ test('a second copy on the taken port logs it and ends with status 0', async () 
   }
 });
 
+// The Run value as stored, through a .reg file: reg's console output is in the console's code page,
+// which has no room for the folder's Turkish letters, while .reg files are UTF-16.
+const regDosyasi = join(mkdtempSync(join(tmpdir(), 'talvik-reg-')), 'run.reg');
+const winYolu = (yol) => `Z:${yol.replaceAll('/', '\\')}`;
+
+async function runDegeri() {
+  rmSync(regDosyasi, { force: true });
+  await wineKomutu('reg', 'export', RUN_ANAHTARI, winYolu(regDosyasi), '/y');
+  const eslesme = /"TalvikSunucu"="((?:[^"\\]|\\.)*)"/.exec(readFileSync(regDosyasi).toString('utf16le'));
+  return eslesme && eslesme[1].replace(/\\(.)/g, '$1');
+}
+
+async function runDegeriYaz(deger) {
+  const kacis = deger.replace(/[\\"]/g, '\\$&');
+  const metin = `Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\${RUN_ANAHTARI.slice(5)}]\r\n"TalvikSunucu"="${kacis}"\r\n`;
+  writeFileSync(regDosyasi, Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(metin, 'utf16le')]));
+  assert.equal((await wineKomutu('reg', 'import', winYolu(regDosyasi))).kod, 0);
+}
+
 test('the start-at-logon switch writes, reads and removes the Run value', async () => {
   const port = await bosPort();
   const klasor = klasorHazirla({ sunucuAdi: 'Ev', port, odalar: [oda('genel', 'Genel')] });
   const s = await baslat(klasor, ARGS);
-  const sorgu = () => wineKomutu('reg', 'query', RUN_ANAHTARI, '/v', 'TalvikSunucu');
+  const beklenen = `"${winYolu(join(klasor, 'talvik-sunucu.exe'))}" -arkaplan`;
   try {
     const yonetici = await baglan(port);
     const { yonetim } = await selamlasma(yonetici);
-    assert.equal(yonetim.otomatik, false);
-    assert.equal(yonetim.otomatikDestegi, true);
-    for (const [istek, acik] of [[{ on: true }, true], [{ on: true }, true], [{ on: false }, false], [{ on: false }, false]]) {
-      yonetici.gonder({ type: 'admin', op: 'otomatik', ...istek });
+    assert.equal(yonetim.yonetim.otomatik, false);
+    assert.equal(yonetim.yonetim.otomatikDestegi, true);
+    // On twice, off twice: each succeeds, and the view shows what the registry now holds.
+    for (const acik of [true, true, false, false]) {
+      yonetici.gonder({ type: 'admin', op: 'otomatik', on: acik });
       assert.equal((await yonetici.sonraki()).yonetim.otomatik, acik);
-      const { kod, stdout } = await sorgu();
-      if (acik) {
-        assert.equal(kod, 0);
-        assert.match(stdout, /TalvikSunucu\s+REG_SZ\s+"[A-Z]:\\.*\\Talvik Sunucu Ğüşİ\\talvik-sunucu\.exe" -arkaplan/);
-      } else {
-        assert.notEqual(kod, 0, stdout);
-      }
+      const sorgu = await wineKomutu('reg', 'query', RUN_ANAHTARI, '/v', 'TalvikSunucu');
+      assert.equal(sorgu.kod === 0, acik, sorgu.stdout);
+      assert.equal(await runDegeri(), acik ? beklenen : null);
     }
-    // Written by hand without the quotes: reads as off.
-    const yol = (await wineKomutu('winepath', '-w', join(klasor, 'talvik-sunucu.exe'))).stdout.trim();
-    await wineKomutu('reg', 'add', RUN_ANAHTARI, '/v', 'TalvikSunucu', '/t', 'REG_SZ', '/d', `${yol} -arkaplan`, '/f');
+    // Written by hand without the quotes around the path: reads as off.
+    await runDegeriYaz(beklenen.replaceAll('"', ''));
     yonetici.gonder({ type: 'admin', op: 'oda-ekle', name: 'Yeni' });
     for (let m = await yonetici.sonraki(); ; m = await yonetici.sonraki()) {
       if (m.type === 'yonetim') { assert.equal(m.yonetim.otomatik, false); break; }
