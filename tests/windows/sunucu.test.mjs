@@ -6,7 +6,8 @@ import { writeFileSync, statSync, readFileSync, mkdtempSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { baglan, selamlasma, bosPort } from '../yardimci/sunucu.mjs';
-import { klasorHazirla, baslat, sonunaKadar, durdur, wineKomutu, RUN_ANAHTARI } from './wine.mjs';
+import { bekleKadar } from '../web/tarayici.mjs';
+import { klasorHazirla, baslat, sonunaKadar, durdur, wineKomutu, RUN_ANAHTARI, tarayiciKaydi } from './wine.mjs';
 
 // Headless: no tray, the program runs as with -konsol.
 const ARGS = ['-konsol', '-arkaplan', '-upnp-kapali'];
@@ -49,14 +50,17 @@ test('serves the page, greets a session, saves oda.json over the old one, rotate
   assert.ok(statSync(join(klasor, 'talvik.log')).size < 100000);
 });
 
-test('a second copy on the taken port logs it and ends with status 0', async () => {
+test('a second copy on the taken port opens the panel, logs it and ends with status 0', async () => {
   const port = await bosPort();
   const ayar = { sunucuAdi: 'Ev', port, odalar: [oda('genel', 'Genel')] };
   const birinci = await baslat(klasorHazirla(ayar), ARGS);
+  const tarayici = tarayiciKaydi();
   try {
-    const ikinci = await sonunaKadar(klasorHazirla(ayar), ARGS);
+    const ikinci = await sonunaKadar(klasorHazirla(ayar), ARGS, { env: { PATH: tarayici.PATH } });
     assert.equal(ikinci.kod, 0, ikinci.stderr);
     assert.match(ikinci.stderr, new RegExp(`Port ${port} kullanımda \\(sunucu zaten açık olabilir\\): `));
+    await bekleKadar(tarayici.acilanlar, (l) => l.length === 1, 'the panel');
+    assert.deepEqual(tarayici.acilanlar(), [`http://localhost:${port}/`]);
   } finally {
     await durdur(birinci);
   }
