@@ -7,7 +7,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { bekle } from '../yardimci/sunucu.mjs';
+import { bekle, komut } from '../yardimci/sunucu.mjs';
 
 export const EXE = process.env.TALVIK_SUNUCU;
 export const RUN_ANAHTARI = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
@@ -25,7 +25,7 @@ export async function kendiWine({ ekran, agAlani, ekEnv = {} } = {}) {
   const onek = mkdtempSync(join(tmpdir(), 'talvik-wine-onek-'));
   const env = ortam({ WINEPREFIX: onek, ...(ekran ? { DISPLAY: ekran } : {}), ...ekEnv });
   if (!ekran) delete env.DISPLAY;
-  const w = { env, onEk: agAlani ? ['ip', 'netns', 'exec', agAlani] : [] };
+  const w = { env, agAlani, onEk: agAlani ? ['ip', 'netns', 'exec', agAlani] : [] };
   await calistir(w, 'wineserver', '-p');
   await calistir(w, 'wineboot', '-i');
   w.kapat = async () => {
@@ -36,20 +36,22 @@ export async function kendiWine({ ekran, agAlani, ekEnv = {} } = {}) {
 }
 
 function calistir(w, program, ...args) {
-  const [komut, ...onArgs] = [...w.onEk, program, ...args];
+  const [ilk, ...onArgs] = [...w.onEk, program, ...args];
   return new Promise((resolve) => {
-    const p = spawn(komut, onArgs, { env: w.env, stdio: 'ignore' });
+    const p = spawn(ilk, onArgs, { env: w.env, stdio: 'ignore' });
     p.on('close', resolve);
   });
 }
 
 // The program's output goes to a file, not a pipe: helpers that Wine starts on the way (the
 // desktop's explorer, for the browser) inherit it and would hold a pipe open long after the end.
+// Its hosts file is the tests' own, so its STUN server is at loopback (see yardimci/sunucu.mjs).
 function wineBaslat(w, klasor, args, env = {}) {
-  const [komut, ...onArgs] = [...w.onEk, 'wine', join(klasor, 'talvik-sunucu.exe'), ...args];
-  const dosya = join(mkdtempSync(join(tmpdir(), 'talvik-wine-cikti-')), 'cikti.txt');
+  const is = mkdtempSync(join(tmpdir(), 'talvik-wine-cikti-'));
+  const [program, programArgs] = komut('wine', [join(klasor, 'talvik-sunucu.exe'), ...args], { agAlani: w.agAlani, klasor: is });
+  const dosya = join(is, 'cikti.txt');
   const fd = openSync(dosya, 'w');
-  const surec = spawn(komut, onArgs, { cwd: tmpdir(), env: { ...w.env, ...env }, stdio: ['ignore', fd, fd] });
+  const surec = spawn(program, programArgs, { cwd: tmpdir(), env: { ...w.env, ...env }, stdio: ['ignore', fd, fd] });
   closeSync(fd);
   return { surec, cikti: () => readFileSync(dosya, 'utf8') };
 }
@@ -84,9 +86,9 @@ export async function wineKomutu(...args) {
 }
 
 export async function wineKomutuIle(w, ...args) {
-  const [komut, ...onArgs] = [...w.onEk, 'wine', ...args];
+  const [ilk, ...onArgs] = [...w.onEk, 'wine', ...args];
   try {
-    const { stdout } = await promisify(execFile)(komut, onArgs, { env: w.env, timeout: 60000 });
+    const { stdout } = await promisify(execFile)(ilk, onArgs, { env: w.env, timeout: 60000 });
     return { kod: 0, stdout };
   } catch (e) {
     return { kod: e.code, stdout: e.stdout ?? '' };
