@@ -12,6 +12,15 @@ import { bekle, komut } from '../yardimci/sunucu.mjs';
 export const EXE = process.env.TALVIK_SUNUCU;
 export const RUN_ANAHTARI = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 
+// Folders of a test file's runs (each with a copy of the program), removed when it ends.
+const geciciler = [];
+process.on('exit', () => { for (const k of geciciler) rmSync(k, { recursive: true, force: true }); });
+function geciciKlasor(ad) {
+  const k = mkdtempSync(join(tmpdir(), ad));
+  geciciler.push(k);
+  return k;
+}
+
 // Wine reads Unix file names in the locale's character set.
 const ortam = (ek = {}) => ({ ...process.env, LC_ALL: 'C.UTF-8', WINEDEBUG: '-all', ...ek });
 
@@ -47,7 +56,7 @@ function calistir(w, program, ...args) {
 // desktop's explorer, for the browser) inherit it and would hold a pipe open long after the end.
 // Its hosts file is the tests' own, so its STUN server is at loopback (see yardimci/sunucu.mjs).
 function wineBaslat(w, klasor, args, env = {}) {
-  const is = mkdtempSync(join(tmpdir(), 'talvik-wine-cikti-'));
+  const is = geciciKlasor('talvik-wine-cikti-');
   const [program, programArgs] = komut('wine', [join(klasor, 'talvik-sunucu.exe'), ...args], { agAlani: w.agAlani, klasor: is });
   const dosya = join(is, 'cikti.txt');
   const fd = openSync(dosya, 'w');
@@ -59,7 +68,7 @@ function wineBaslat(w, klasor, args, env = {}) {
 // A folder whose xdg-open records the addresses Wine hands to it (where the program opens the
 // panel) in tarayici.txt beside it; `acilanlar()` reads them back.
 export function tarayiciKaydi() {
-  const kok = mkdtempSync(join(tmpdir(), 'talvik-wine-bin-'));
+  const kok = geciciKlasor('talvik-wine-bin-');
   const bin = join(kok, 'bin');
   const kayit = join(kok, 'tarayici.txt');
   mkdirSync(bin);
@@ -73,7 +82,7 @@ export function tarayiciKaydi() {
 
 // A fresh "Talvik Sunucu Ğüşİ" folder holding a copy of the program and, if given, its settings.
 export function klasorHazirla(ayar) {
-  const klasor = join(mkdtempSync(join(tmpdir(), 'talvik-wine-')), 'Talvik Sunucu Ğüşİ');
+  const klasor = join(geciciKlasor('talvik-wine-'), 'Talvik Sunucu Ğüşİ');
   mkdirSync(klasor);
   copyFileSync(EXE, join(klasor, 'talvik-sunucu.exe'));
   if (ayar !== undefined) writeFileSync(join(klasor, 'oda.json'), typeof ayar === 'string' ? ayar : JSON.stringify(ayar, null, 2));
