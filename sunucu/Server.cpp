@@ -133,6 +133,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   // One turn of the executor lets queued frames (the reply that led to the close) go out first.
   co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
   ws->kapat(kapanis);
+  bellekIadesiPlanla();  // the session's buffers go with it
 }
 
 msg hataMesaji(std::string text) {

@@ -2,6 +2,7 @@
 // The one record of the running service.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -83,7 +84,10 @@ class Server {
   void cevap(Client& c, const msg& m);
   void aday(Client& c, const msg& m);
 
-  // Runs delayed renegotiations, off the control threads.
+  void bellekIadesiPlanla();
+
+  std::atomic<bool> iadePlanli_{false};
+  // Runs delayed renegotiations and memory returns, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
   // Saves, then sends the room list to all and the view to administrators.
   Sonuc<void> odalarDegistiLocked();

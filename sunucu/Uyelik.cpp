@@ -1,5 +1,8 @@
 // Entering and leaving rooms.
+#include <boost/asio/steady_timer.hpp>
+
 #include "gunluk/Log.h"
+#include "platform/Sistem.h"
 #include "metin/Metin.h"
 #include "Server.h"
 
@@ -72,6 +75,19 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
     c->send(ayrildi);
   }
   eski->close();  // queued on the media thread; nobody waits for it
+  bellekIadesiPlanla();
+}
+
+// A closed connection's or session's memory is freed shortly after (the connection's on the media
+// thread); a second later the free pages go back to the system, once however many end in that
+// second.
+void Server::bellekIadesiPlanla() {
+  if (iadePlanli_.exchange(true)) return;
+  auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, std::chrono::seconds(1));
+  saat->async_wait([this, saat](boost::system::error_code) {
+    iadePlanli_ = false;
+    bosBellegiIadeEt();
+  });
 }
 
 }  // namespace talvik

@@ -51,7 +51,7 @@ class Run {
 
   int execute() {
     if (members_.empty()) return fail("sertifika üretilemedi");
-    const std::int64_t rssStart = server_.rssKiB();
+    const std::int64_t rssStart = server_.rssKiB(), anonStart = server_.anonKiB();
     const std::int64_t t0 = rtc::steadyMicros();
     for (int i = 0; i < o_.members; ++i) {
       Member& m = *members_[static_cast<std::size_t>(i)];
@@ -66,7 +66,7 @@ class Run {
     }
     std::printf("hazır: %d üye %.1f s içinde birbirini duyuyor\n", o_.members, (rtc::steadyMicros() - t0) / 1e6);
     if (o_.talkSpurts) pumpFor(1s);
-    return o_.churn ? churn(rssStart) : steady(rssStart);
+    return o_.churn ? churn(rssStart, anonStart) : steady(rssStart);
   }
 
  private:
@@ -186,7 +186,7 @@ class Run {
     return 0;
   }
 
-  int churn(std::int64_t rssStart) {
+  int churn(std::int64_t rssStart, std::int64_t anonStart) {
     tally_.open(sequence_);
     const std::int64_t now = rtc::steadyMicros();
     for (std::size_t i = 0; i < members_.size(); ++i) nextChurnUs_[i] = now + nextGap();
@@ -207,12 +207,15 @@ class Run {
                 static_cast<unsigned long long>(tally_.delays()), tally_.delays() / secs, (cpu1 - cpu0) / 1e7 / secs);
     printDelays();
     const bool left = finish(false);
-    pumpFor(2000ms);  // freed memory reaches the system after the closing tasks
-    const std::int64_t rssEnd = server_.rssKiB();
+    // The server gives free memory back a second after the last connection or session ended.
+    pumpFor(3000ms);
+    const std::int64_t rssEnd = server_.rssKiB(), anonEnd = server_.anonKiB();
     printSignalling();
-    std::printf("RSS: başta %lld KiB, en çok %lld KiB, sonda %lld KiB (fark %+lld KiB)\n",
+    std::printf("RSS: başta %lld KiB, en çok %lld KiB, sonda %lld KiB (fark %+lld KiB); anonim: başta %lld KiB, "
+                "sonda %lld KiB (fark %+lld KiB)\n",
                 static_cast<long long>(rssStart), static_cast<long long>(rssMax), static_cast<long long>(rssEnd),
-                static_cast<long long>(rssEnd - rssStart));
+                static_cast<long long>(rssEnd - rssStart), static_cast<long long>(anonStart),
+                static_cast<long long>(anonEnd), static_cast<long long>(anonEnd - anonStart));
     if (o_.check && !left) return fail("üyelerin hepsi odadan çıkmadı");
     return 0;
   }

@@ -166,11 +166,11 @@ std::int64_t ServerProcess::cpuNs() const {
   return total;
 }
 
-std::int64_t ServerProcess::rssKiB() const {
+std::int64_t ServerProcess::statusKiB(std::string_view field) const {
   std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
   std::string key;
   while (f >> key) {
-    if (key == "VmRSS:") {
+    if (key == field) {
       std::int64_t kib = 0;
       f >> kib;
       return kib;

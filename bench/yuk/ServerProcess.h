@@ -23,11 +23,14 @@ class ServerProcess {
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   bool running() const;
+  std::int64_t statusKiB(std::string_view field) const;
   static std::string roomId(int i) { return "oda" + std::to_string(i + 1); }
 
-  // CPU time of all its threads, in nanoseconds, and resident memory in KiB.
+  // CPU time of all its threads, in nanoseconds, and resident memory in KiB: all of it, and the
+  // anonymous part alone (the heap and stacks, without the program's and libraries' pages).
   std::int64_t cpuNs() const;
-  std::int64_t rssKiB() const;
+  std::int64_t rssKiB() const { return statusKiB("VmRSS:"); }
+  std::int64_t anonKiB() const { return statusKiB("RssAnon:"); }
 
   // Counted from its log: joins, leaves, peer connections that reached "closed" or "failed".
   std::uint64_t joins() const { return joins_; }

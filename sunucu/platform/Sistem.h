@@ -13,5 +13,8 @@ bool rastgeleDoldur(std::span<unsigned char> hedef);
 // The system's own text for an error code (errno on Linux; GetLastError or WSAGetLastError on
 // Windows, in the system's language where it has one).
 std::string sistemHataMetni(int kod);
+// Gives the heap's free pages back to the system. The allocator keeps them otherwise, and after
+// a busy evening the server would hold its peak memory for good.
+void bosBellegiIadeEt();
 
 }  // namespace talvik

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -25,5 +26,7 @@ bool rastgeleDoldur(std::span<unsigned char> hedef) {
 }
 
 std::string sistemHataMetni(int kod) { return std::strerror(kod); }
+
+void bosBellegiIadeEt() { malloc_trim(0); }
 
 }  // namespace talvik

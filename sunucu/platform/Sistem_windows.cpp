@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <malloc.h>
 #include <bcrypt.h>
 
 #include "platform/GenisMetin.h"
@@ -31,5 +32,7 @@ std::string sistemHataMetni(int kod) {
   if (metin.empty()) return "Windows hatası " + std::to_string(kod);
   return dar(metin);
 }
+
+void bosBellegiIadeEt() { _heapmin(); }
 
 }  // namespace talvik
