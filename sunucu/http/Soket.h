@@ -1,6 +1,6 @@
 #pragma once
 // Owned socket handles and the two sockets of the server's one port. One implementation file per
-// operating system (Soket_linux.cpp, Soket_windows.cpp).
+// operating system (Soket_linux.cpp, Soket_windows.cpp), and what they share in Soket.cpp.
 #include <boost/asio/ip/tcp.hpp>
 
 #include "Sonuc.h"
@@ -37,6 +37,8 @@ class Soket {
 // TCP on every local address, IPv6 and IPv4 (IPv4 alone where IPv6 is missing), listening. No
 // other program can listen on the port while it is open, so a second copy of the server notices.
 Sonuc<Soket> tcpDinle(int port);
+// One family's listening TCP socket (per system); a missing family is HataTuru::AdresAilesiYok.
+Sonuc<Soket> tcpAile(bool ipv6, int port);
 // UDP on every local IPv4 address.
 Sonuc<Soket> udpAc(int port);
 

@@ -18,7 +18,10 @@ std::string sistemHatasi(const char* adim, int hataNo) {
   return std::string(adim) + ": " + s;
 }
 
-Sonuc<Soket> tcpAile(int aile, int port) {
+}  // namespace
+
+Sonuc<Soket> tcpAile(bool ipv6, int port) {
+  const int aile = ipv6 ? AF_INET6 : AF_INET;
   Soket s(::socket(aile, SOCK_STREAM | SOCK_CLOEXEC, 0), aile == AF_INET6);
   if (s.no() < 0) return hata(sistemHatasi("socket", errno), errno == EAFNOSUPPORT ? HataTuru::AdresAilesiYok : HataTuru::Genel);
   // Here SO_REUSEADDR only lets a restart bind over connections in TIME_WAIT; a listener still
@@ -45,8 +48,6 @@ Sonuc<Soket> tcpAile(int aile, int port) {
   return s;
 }
 
-}  // namespace
-
 Soket& Soket::operator=(Soket&& o) noexcept {
   if (this != &o) {
     if (no_ >= 0) ::close(no_);
@@ -58,14 +59,6 @@ Soket& Soket::operator=(Soket&& o) noexcept {
 
 Soket::~Soket() {
   if (no_ >= 0) ::close(no_);
-}
-
-Sonuc<Soket> tcpDinle(int port) {
-  if (port < 0 || port > 65535) return hata(bicimle("listen tcp :%d: invalid port", port));
-  auto s = tcpAile(AF_INET6, port);
-  if (!s && s.hata().tur == HataTuru::AdresAilesiYok) s = tcpAile(AF_INET, port);
-  if (!s) return hata(bicimle("listen tcp :%d: %s", port, s.hata().mesaj.c_str()));
-  return s;
 }
 
 Sonuc<Soket> udpAc(int port) {

@@ -39,7 +39,10 @@ Sonuc<Soket> soketAc(int aile, int tur) {
   return s;
 }
 
-Sonuc<Soket> tcpAile(int aile, int port) {
+}  // namespace
+
+Sonuc<Soket> tcpAile(bool ipv6, int port) {
+  const int aile = ipv6 ? AF_INET6 : AF_INET;
   auto s = soketAc(aile, SOCK_STREAM);
   if (!s) return s;
   int sonuc;
@@ -63,8 +66,6 @@ Sonuc<Soket> tcpAile(int aile, int port) {
   return s;
 }
 
-}  // namespace
-
 Soket& Soket::operator=(Soket&& o) noexcept {
   if (this != &o) {
     if (no_ != kSoketYok) closesocket(no_);
@@ -76,14 +77,6 @@ Soket& Soket::operator=(Soket&& o) noexcept {
 
 Soket::~Soket() {
   if (no_ != kSoketYok) closesocket(no_);
-}
-
-Sonuc<Soket> tcpDinle(int port) {
-  if (port < 0 || port > 65535) return hata(bicimle("listen tcp :%d: invalid port", port));
-  auto s = tcpAile(AF_INET6, port);
-  if (!s && s.hata().tur == HataTuru::AdresAilesiYok) s = tcpAile(AF_INET, port);
-  if (!s) return hata(bicimle("listen tcp :%d: %s", port, s.hata().mesaj.c_str()));
-  return s;
 }
 
 Sonuc<Soket> udpAc(int port) {
