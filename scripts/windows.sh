@@ -120,3 +120,5 @@ fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$kok/cmake/mingw-w64.cmake" -DTALVIK_WIN_ONEK="$onek" \
   -DCMAKE_BUILD_TYPE=Release -DTALVIK_TESTS=ON "$@" >/dev/null
 cmake --build build-windows -j"$paralel"
+# The copy for users, without symbols (8 MB instead of 20).
+x86_64-w64-mingw32-strip -o build-windows/talvik-sunucu.exe build-windows/sunucu/talvik-sunucu.exe
