@@ -1,6 +1,7 @@
 #pragma once
 // The one record of the running service.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <atomic>
 #include <chrono>
@@ -89,6 +90,8 @@ class Server {
   std::atomic<bool> iadePlanli_{false};
   // Runs delayed renegotiations and memory returns, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
+  // Made with the server, so that the timer machinery's descriptors exist from the start.
+  boost::asio::steady_timer iadeSaati_{arkaPlan_};
   // Saves, then sends the room list to all and the view to administrators.
   Sonuc<void> odalarDegistiLocked();
   void odaEkle(Client& c, const msg& m);

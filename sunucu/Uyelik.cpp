@@ -1,6 +1,4 @@
 // Entering and leaving rooms.
-#include <boost/asio/steady_timer.hpp>
-
 #include "gunluk/Log.h"
 #include "platform/Sistem.h"
 #include "metin/Metin.h"
@@ -83,8 +81,9 @@ void Server::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
 // second.
 void Server::bellekIadesiPlanla() {
   if (iadePlanli_.exchange(true)) return;
-  auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, std::chrono::seconds(1));
-  saat->async_wait([this, saat](boost::system::error_code) {
+  iadeSaati_.expires_after(std::chrono::seconds(1));
+  iadeSaati_.async_wait([this](boost::system::error_code hataKodu) {
+    if (hataKodu) return;  // the server is going away
     iadePlanli_ = false;
     bosBellegiIadeEt();
   });
