@@ -1,6 +1,4 @@
 // Linux: recvmmsg and sendmmsg, one system call for a whole batch.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,20 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "rtc/SocketAddress.h"
 #include "rtc/UdpBatch.h"
 
 namespace rtc {
-namespace {
-
-sockaddr_in toAddress(const Endpoint& to) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(to.ip);
-  a.sin_port = htons(to.port);
-  return a;
-}
-
-}  // namespace
 
 struct UdpBatch::State {
   std::vector<std::array<std::uint8_t, kBufferSize>> buffers = std::vector<std::array<std::uint8_t, kBufferSize>>(kReceive);
@@ -81,14 +69,14 @@ std::optional<Endpoint> UdpBatch::sender(std::size_t i) const {
   const auto& name = state_->addresses[i];
   if (name.ss_family != AF_INET) return std::nullopt;
   const auto& a = reinterpret_cast<const sockaddr_in&>(name);
-  return Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+  return fromSocketAddress(a);
 }
 
 bool UdpBatch::queue(std::span<const std::uint8_t> data, const Endpoint& to) {
   State& s = *state_;
   std::memcpy(s.sendBuffers[s.pending].data(), data.data(), data.size());
   s.sendIovecs[s.pending] = iovec{s.sendBuffers[s.pending].data(), data.size()};
-  s.sendAddresses[s.pending] = toAddress(to);
+  s.sendAddresses[s.pending] = toSocketAddress(to);
   return ++s.pending == kSend;
 }
 
@@ -105,7 +93,7 @@ void UdpBatch::flush(NativeSocket fd) {
 }
 
 void UdpBatch::sendNow(NativeSocket fd, std::span<const std::uint8_t> data, const Endpoint& to) {
-  const sockaddr_in a = toAddress(to);
+  const sockaddr_in a = toSocketAddress(to);
   ::sendto(fd, data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&a), sizeof a);
 }
 

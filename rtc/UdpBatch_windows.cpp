@@ -7,20 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "rtc/SocketAddress.h"
 #include "rtc/UdpBatch.h"
 
 namespace rtc {
-namespace {
-
-sockaddr_in toAddress(const Endpoint& to) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(to.ip);
-  a.sin_port = htons(to.port);
-  return a;
-}
-
-}  // namespace
 
 struct UdpBatch::State {
   std::vector<std::array<std::uint8_t, kBufferSize>> buffers = std::vector<std::array<std::uint8_t, kBufferSize>>(kReceive);
@@ -72,7 +62,7 @@ std::size_t UdpBatch::receive(NativeSocket s) {
     st.senders[n] = std::nullopt;
     if (from.ss_family == AF_INET) {
       const auto& a = reinterpret_cast<const sockaddr_in&>(from);
-      st.senders[n] = Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+      st.senders[n] = fromSocketAddress(a);
     }
     ++n;
   }
@@ -98,7 +88,7 @@ void UdpBatch::flush(NativeSocket s) {
 }
 
 void UdpBatch::sendNow(NativeSocket s, std::span<const std::uint8_t> data, const Endpoint& to) {
-  const sockaddr_in a = toAddress(to);
+  const sockaddr_in a = toSocketAddress(to);
   ::sendto(s, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0,
            reinterpret_cast<const sockaddr*>(&a), sizeof a);
 }
