@@ -207,9 +207,8 @@ class Run {
                 static_cast<unsigned long long>(tally_.delays()), tally_.delays() / secs, (cpu1 - cpu0) / 1e7 / secs);
     printDelays();
     const bool left = finish(false);
-    // The server gives free memory back a second after the last connection or session ended.
-    pumpFor(3000ms);
-    const std::int64_t rssEnd = server_.rssKiB(), anonEnd = server_.anonKiB();
+    const std::int64_t anonEnd = settledAnonKiB();
+    const std::int64_t rssEnd = server_.rssKiB();
     printSignalling();
     std::printf("RSS: başta %lld KiB, en çok %lld KiB, sonda %lld KiB (fark %+lld KiB); anonim: başta %lld KiB, "
                 "sonda %lld KiB (fark %+lld KiB)\n",
@@ -218,6 +217,20 @@ class Run {
                 static_cast<long long>(anonEnd), static_cast<long long>(anonEnd - anonStart));
     if (o_.check && !left) return fail("üyelerin hepsi odadan çıkmadı");
     return 0;
+  }
+
+  // The server gives free memory back a second after the last connection or session ended: its
+  // anonymous memory, read each second, until a reading is no lower than the one before (at most
+  // 15 readings).
+  std::int64_t settledAnonKiB() {
+    std::int64_t last = server_.anonKiB();
+    for (int i = 0; i < 15; ++i) {
+      pumpFor(1000ms);
+      const std::int64_t now = server_.anonKiB();
+      if (now >= last && i > 0) return now;
+      last = now;
+    }
+    return last;
   }
 
   std::int64_t nextGap() {
