@@ -38,7 +38,7 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineSettings settings) {
     cands.push_back(candidate(settings.publicIp, port, IceCandidate::Type::ServerReflexive,
                               static_cast<std::uint32_t>(cands.size())));
   auto cert = Certificate::generate();
-  if (!cert) return cert.error();
+  if (!cert) return cert.hata();
   return std::make_shared<Engine>(std::move(settings.mux), std::move(cands), std::move(*cert));
 }
 

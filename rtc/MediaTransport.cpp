@@ -125,9 +125,9 @@ void MediaTransport::afterDtlsStep(std::int64_t nowUs) {
 
 Result<void> MediaTransport::startSrtp(const SrtpKeyMaterial& keys) {
   auto in = SrtpSession::create(keys.profile, keys.remoteKeySalt, SrtpSession::Direction::Inbound);
-  if (!in) return in.error();
+  if (!in) return in.hata();
   auto out = SrtpSession::create(keys.profile, keys.localKeySalt, SrtpSession::Direction::Outbound);
-  if (!out) return out.error();
+  if (!out) return out.hata();
   srtpIn_ = std::move(*in);
   srtpOut_ = std::move(*out);
   return {};

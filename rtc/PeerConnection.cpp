@@ -167,7 +167,7 @@ Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
     if (state_ == PeerConnectionState::Closed) return closedError();
     if (signaling_ != SignalingState::HaveLocalOffer) return makeError(ErrorCode::InvalidState, "bekleyen teklif yok");
     auto answer = parseAnswer(answerSdp);
-    if (!answer) return answer.error();
+    if (!answer) return answer.hata();
     if (answer->sections.size() != offeredSections_)
       return makeError(ErrorCode::InvalidArgument, "yanıttaki bölüm sayısı teklifle uyuşmuyor");
     for (std::size_t i = 0; i < offeredSections_; ++i)

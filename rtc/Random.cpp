@@ -1,23 +1,11 @@
 #include "rtc/Random.h"
 
-#include <openssl/rand.h>
-
-#include <array>
+#include "temel/Rastgele.h"
 
 namespace rtc {
-namespace {
 
-template <class T>
-T randomValue() {
-  T v{};
-  RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v);
-  return v;
-}
-
-}  // namespace
-
-std::uint32_t randomU32() { return randomValue<std::uint32_t>(); }
-std::uint64_t randomU64() { return randomValue<std::uint64_t>(); }
+std::uint32_t randomU32() { return talvik::temel::rastgele<std::uint32_t>(); }
+std::uint64_t randomU64() { return talvik::temel::rastgele<std::uint64_t>(); }
 
 std::string randomToken(std::size_t length) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -1,5 +1,5 @@
 #pragma once
-// Values from the system's cryptographic random source (OpenSSL's generator).
+// Random values in the forms the stack needs, from the tree's one random source.
 #include <cstdint>
 #include <string>
 

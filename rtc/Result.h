@@ -2,7 +2,8 @@
 // Errors as values for the media stack: a result holds either a value or an Error.
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "temel/Beklenen.h"
 
 namespace rtc {
 
@@ -21,34 +22,6 @@ struct Error {
 inline Error makeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
 
 template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::move(value)) {}
-  Result(Error e) : v_(std::move(e)) {}
-
-  explicit operator bool() const { return v_.index() == 0; }
-  T& operator*() { return std::get<0>(v_); }
-  const T& operator*() const { return std::get<0>(v_); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
-  const Error& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, Error> v_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(Error e) : e_(std::move(e)), ok_(false) {}
-
-  explicit operator bool() const { return ok_; }
-  const Error& error() const { return e_; }
-
- private:
-  Error e_;
-  bool ok_ = true;
-};
+using Result = talvik::temel::Beklenen<T, Error>;
 
 }  // namespace rtc

@@ -16,7 +16,7 @@ constexpr auto kGecikmeliDeneme = std::chrono::seconds(3);
 
 Sonuc<std::shared_ptr<rtc::Engine>> Server::yeniAPI(const std::string& disIP) const {
   auto motor = rtc::Engine::create(rtc::EngineSettings{udpMux, disIP, false});
-  if (!motor) return hata(motor.error().message);
+  if (!motor) return hata(motor.hata().message);
   return *motor;
 }
 
@@ -121,7 +121,7 @@ void Server::cevap(Client& c, const msg& m) {
   std::lock_guard kilit(mu);
   if (!c.pc) return;
   if (auto sonuc = c.pc->setRemoteAnswer(m.SDP); !sonuc) {
-    logYaz("[%s] cevap hatası: %s", c.id.c_str(), sonuc.error().message.c_str());
+    logYaz("[%s] cevap hatası: %s", c.id.c_str(), sonuc.hata().message.c_str());
   }
   if (c.pending) {
     c.pending = false;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 #include "rtc/IceCandidateInit.h"
 
 namespace talvik {

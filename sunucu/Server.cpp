@@ -187,7 +187,7 @@ Sonuc<Kurulum> kur(const Ayar& ayar, int udpPort) {
   auto udp = udpAc(udpPort);
   if (!udp) return hata(bicimle("UDP %d açılamadı: %s", udpPort, udp.hata().mesaj.c_str()));
   auto mux = rtc::UdpMux::create(udp->birak());
-  if (!mux) return hata(bicimle("UDP %d açılamadı: %s", udpPort, mux.error().message.c_str()));
+  if (!mux) return hata(bicimle("UDP %d açılamadı: %s", udpPort, mux.hata().message.c_str()));
   s->udpMux = *mux;
 
   s->ag = yeniAg(ayar.Port, ayar.DisAdres, ayar.UPnP.value_or(true));

@@ -18,7 +18,7 @@
 #include "Mesaj.h"
 #include "Room.h"
 #include "http/Soket.h"
-#include "Sonuc.h"
+#include "temel/Hata.h"
 #include "ag/Ag.h"
 #include "rtc/Engine.h"
 #include "rtc/RemoteTrack.h"

@@ -122,7 +122,7 @@ void Member::handle(const std::string& text) {
 void Member::answer(const std::string& sdp) {
   auto offer = rtc::parseAnswer(sdp);
   if (!offer) {
-    problem_ = "teklif okunamadı: " + offer.error().message;
+    problem_ = "teklif okunamadı: " + offer.hata().message;
     return;
   }
   ++offers_;

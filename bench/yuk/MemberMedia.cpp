@@ -83,7 +83,7 @@ void MemberMedia::start(std::int64_t nowUs) {
   auto dtls = rtc::DtlsTransport::create(cert_, dtlsClient_ ? rtc::DtlsTransport::Role::Client
                                                             : rtc::DtlsTransport::Role::Server,
                                          [this](std::span<const std::uint8_t> d) { send(d); });
-  if (!dtls) return fail(dtls.error().message);
+  if (!dtls) return fail(dtls.hata().message);
   dtls_ = std::move(*dtls);
   sendCheck(nowUs);
 }
@@ -195,7 +195,7 @@ void MemberMedia::afterDtls() {
   if (!dtls_->peerCertificateMatches(remote_.fingerprintHash, remote_.fingerprint))
     return fail("sunucunun DTLS sertifikası teklifteki parmak iziyle uyuşmuyor");
   auto keys = dtls_->exportSrtpKeys();
-  if (!keys) return fail(keys.error().message);
+  if (!keys) return fail(keys.hata().message);
   auto in = rtc::SrtpSession::create(keys->profile, keys->remoteKeySalt, rtc::SrtpSession::Direction::Inbound);
   auto out = rtc::SrtpSession::create(keys->profile, keys->localKeySalt, rtc::SrtpSession::Direction::Outbound);
   if (!in || !out) return fail("SRTP kurulamadı");

@@ -117,12 +117,12 @@ Result<SessionAnswer> parseAnswer(std::string_view sdp) {
       sawVersion = true;
     } else if (kind == 'm') {
       a.sections.emplace_back();
-      if (auto r = readMediaLine(value, a.sections.back()); !r) return r.error();
+      if (auto r = readMediaLine(value, a.sections.back()); !r) return r.hata();
     } else if (kind == 'a') {
       auto [name, attrValue] = splitFirst(value, ':');
       readTransport(name, attrValue, transport);
       if (!a.sections.empty())
-        if (auto r = readMediaAttribute(name, attrValue, a.sections.back()); !r) return r.error();
+        if (auto r = readMediaAttribute(name, attrValue, a.sections.back()); !r) return r.hata();
     }
   }
   if (!sawVersion || a.sections.empty()) return makeError(ErrorCode::InvalidArgument, "SDP boş ya da eksik");

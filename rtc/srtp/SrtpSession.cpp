@@ -51,7 +51,7 @@ Result<std::unique_ptr<SrtpSession>> SrtpSession::create(SrtpProfile profile, st
     return makeError(ErrorCode::InvalidArgument, "SRTP anahtar uzunluğu yanlış");
   srtp_policy_t policy = srtpPolicy(profile, keySalt, direction == Direction::Inbound);
   auto rtp = RtpCrypto::create(profile, keySalt);
-  if (!rtp) return rtp.error();
+  if (!rtp) return rtp.hata();
   srtp_t s = nullptr;
   if (const auto st = srtp_create(&s, &policy); st != srtp_err_status_ok)
     return makeError(ErrorCode::Internal, "SRTP oturumu kurulamadı: " + std::to_string(static_cast<int>(st)));

@@ -136,7 +136,7 @@ TEST(Forwarding, AReceiverThatGoesAwayLeavesTheOthersFed) {
   rig.track->unbind(rig.senders[1].get());
   std::array<std::uint8_t, 20> pkt{0x80, 111, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
   EXPECT_TRUE(rig.track->write(pkt));  // nobody left to send to is no error
-  EXPECT_EQ(rig.track->write(std::span(pkt).first(5)).error().code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(rig.track->write(std::span(pkt).first(5)).hata().code, ErrorCode::InvalidArgument);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "Mesaj.h"
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

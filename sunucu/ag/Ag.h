@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Mesaj.h"
-#include "Sonuc.h"
+#include "temel/Hata.h"
 #include "ag/Baglam.h"
 #include "ag/RouterClient.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 #include "ag/Baglam.h"
 
 namespace talvik {

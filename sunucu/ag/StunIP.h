@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 #include "ag/Baglam.h"
 
 namespace talvik {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

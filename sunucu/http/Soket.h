@@ -3,7 +3,7 @@
 // operating system (Soket_linux.cpp, Soket_windows.cpp), and what they share in Soket.cpp.
 #include <boost/asio/ip/tcp.hpp>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

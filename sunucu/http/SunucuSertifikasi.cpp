@@ -61,7 +61,7 @@ std::shared_ptr<const rtc::Certificate> yukleVeyaOlustur(const fs::path& sertifi
     if (neden.empty()) {
       auto yuklu = rtc::Certificate::fromPem(*sertifika, *anahtar);
       if (yuklu) return *yuklu;
-      neden = yuklu.error().message;
+      neden = yuklu.hata().message;
     }
     logYaz("HTTPS sertifikası kullanılamıyor (%s); yenisi oluşturuluyor", neden.c_str());
     kenaraAl(sertifikaYolu);
@@ -69,7 +69,7 @@ std::shared_ptr<const rtc::Certificate> yukleVeyaOlustur(const fs::path& sertifi
   }
   auto yeni = rtc::Certificate::generate(kGecerlilik);
   if (!yeni) {
-    logYaz("HTTPS kapalı: sertifika oluşturulamadı: %s", yeni.error().message.c_str());
+    logYaz("HTTPS kapalı: sertifika oluşturulamadı: %s", yeni.hata().message.c_str());
     return nullptr;
   }
   if (auto k = kaydet(**yeni, sertifikaYolu, anahtarYolu); !k) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

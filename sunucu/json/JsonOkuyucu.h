@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

@@ -1,15 +1,13 @@
 #include "metin/Kimlik.h"
 
-#include <cstdlib>
+#include <array>
 
-#include "platform/Sistem.h"
+#include "temel/Rastgele.h"
 
 namespace talvik {
 
 std::string newID() {
-  unsigned char bayt[6];
-  // Guessable identifiers would let anyone act as another session; better not to run at all.
-  if (!rastgeleDoldur(bayt)) std::abort();
+  const auto bayt = temel::rastgele<std::array<unsigned char, 6>>();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
   for (const unsigned char b : bayt) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Sonuc.h"
+#include "temel/Hata.h"
 
 namespace talvik {
 

@@ -1,15 +1,12 @@
 #pragma once
 // Small system services in one form per operating system (Sistem_linux.cpp, Sistem_windows.cpp).
 #include <ctime>
-#include <span>
 #include <string>
 
 namespace talvik {
 
 // The local calendar time of t.
 std::tm yerelZaman(std::time_t t);
-// Fills the buffer from the system's cryptographic random source; false when it cannot.
-bool rastgeleDoldur(std::span<unsigned char> hedef);
 // The system's own text for an error code (errno on Linux; GetLastError or WSAGetLastError on
 // Windows, in the system's language where it has one).
 std::string sistemHataMetni(int kod);

@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <malloc.h>
-#include <bcrypt.h>
 
 #include "platform/GenisMetin.h"
 #include "platform/Sistem.h"
@@ -11,11 +10,6 @@ std::tm yerelZaman(std::time_t t) {
   std::tm yerel{};
   localtime_s(&yerel, &t);
   return yerel;
-}
-
-bool rastgeleDoldur(std::span<unsigned char> hedef) {
-  return BCryptGenRandom(nullptr, hedef.data(), static_cast<ULONG>(hedef.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) ==
-         0;
 }
 
 std::string sistemHataMetni(int kod) {

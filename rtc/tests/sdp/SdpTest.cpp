@@ -53,7 +53,7 @@ const char* kChromeLikeAnswer =
 
 TEST(SdpAnswer, ReadsWhatTheConnectionNeeds) {
   auto a = parseAnswer(kChromeLikeAnswer);
-  ASSERT_TRUE(a) << a.error().message;
+  ASSERT_TRUE(a) << a.hata().message;
   EXPECT_EQ(a->iceUfrag, "pEer");
   EXPECT_EQ(a->icePassword, "peerpasswordpeerpassword");
   EXPECT_EQ(a->fingerprintHash, "sha-256");

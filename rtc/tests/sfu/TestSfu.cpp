@@ -56,7 +56,7 @@ struct Sfu {
       wanted = sending[id];
     }
     auto step = pc.negotiate(wanted);
-    if (!step) return emit({{"ev", "error"}, {"op", "offer"}, {"error", step.error().message}});
+    if (!step) return emit({{"ev", "error"}, {"op", "offer"}, {"error", step.hata().message}});
     if (step->outcome != rtc::Negotiation::Outcome::Offer)
       return emit({{"ev", "error"}, {"op", "offer"}, {"error", "no offer"}});
     emit({{"ev", "offer"}, {"peer", id}, {"sdp", step->offer}, {"sections", pc.sectionCount()}});
@@ -69,9 +69,9 @@ struct Sfu {
 
   void join(const std::string& id, const json& attach) {
     auto pc = rtc::PeerConnection::create(engine);
-    if (!pc) return emit({{"ev", "error"}, {"op", "join"}, {"error", pc.error().message}});
+    if (!pc) return emit({{"ev", "error"}, {"op", "join"}, {"error", pc.hata().message}});
     auto conn = *pc;
-    if (auto r = conn->addTransceiverRecvOnly(); !r) return emit({{"ev", "error"}, {"op", "join"}, {"error", r.error().message}});
+    if (auto r = conn->addTransceiverRecvOnly(); !r) return emit({{"ev", "error"}, {"op", "join"}, {"error", r.hata().message}});
     conn->onLocalCandidate([id](std::optional<rtc::IceCandidate> c) {
       if (!c) return;
       auto init = rtc::toInit(*c);
@@ -85,7 +85,7 @@ struct Sfu {
     conn->onTrack([this, id](std::shared_ptr<rtc::RemoteTrack> t) {
       const auto codec = t->codec();
       auto fwd = rtc::LocalStaticRtpTrack::create(codec, "a-" + id, id);
-      if (!fwd) return emit({{"ev", "error"}, {"op", "track"}, {"error", fwd.error().message}});
+      if (!fwd) return emit({{"ev", "error"}, {"op", "track"}, {"error", fwd.hata().message}});
       {
         std::lock_guard lock(mu);
         tracks[id] = *fwd;
@@ -127,7 +127,7 @@ struct Sfu {
     } else if (op == "answer") {
       auto pc = peer(id);
       auto r = pc ? pc->setRemoteAnswer(m.at("sdp").get<std::string>()) : rtc::Result<void>(rtc::Error{});
-      emit({{"ev", "answered"}, {"peer", id}, {"ok", static_cast<bool>(r)}, {"error", r ? "" : r.error().message}});
+      emit({{"ev", "answered"}, {"peer", id}, {"ok", static_cast<bool>(r)}, {"error", r ? "" : r.hata().message}});
     } else if (op == "candidate") {
       if (auto pc = peer(id)) {
         const auto& c = m.at("candidate");
@@ -145,7 +145,7 @@ struct Sfu {
       }
       if (!source) return emit({{"ev", "error"}, {"op", op}, {"error", "no source"}});
       auto t = rtc::LocalStaticRtpTrack::create(source->codec(), m.at("id").get<std::string>(), m.at("stream").get<std::string>());
-      if (!t) return emit({{"ev", "error"}, {"op", op}, {"error", t.error().message}});
+      if (!t) return emit({{"ev", "error"}, {"op", op}, {"error", t.hata().message}});
       {
         std::lock_guard lock(mu);
         tracks[m.at("id").get<std::string>()] = *t;
@@ -171,12 +171,12 @@ int main() {
   }
   auto mux = rtc::UdpMux::create(fd);
   if (!mux) {
-    std::cerr << mux.error().message << "\n";
+    std::cerr << mux.hata().message << "\n";
     return 1;
   }
   auto engine = rtc::Engine::create({*mux, "", true});
   if (!engine) {
-    std::cerr << engine.error().message << "\n";
+    std::cerr << engine.hata().message << "\n";
     return 1;
   }
   Sfu sfu;
