@@ -7,14 +7,18 @@
 #include <variant>
 #include <vector>
 
-#include "ayar/CalismaKlasoru.h"
-#include "gunluk/Log.h"
-#include "ayar/Secenekler.h"
-#include "Server.h"
+#include "gunluk/Olumcul.h"
 #include "ag/Ag.h"
+#include "ag/AgIzleyici.h"
+#include "ag/RouterClient.h"
 #include "ag/YerelIPler.h"
-#include "http/SunucuSertifikasi.h"
+#include "ayar/CalismaKlasoru.h"
+#include "ayar/Secenekler.h"
+#include "cekirdek/Server.h"
+#include "gunluk/Log.h"
 #include "platform/Platform.h"
+#include "platform/Soket.h"
+#include "sertifika/SunucuSertifikasi.h"
 
 using namespace talvik;
 
@@ -78,22 +82,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto kurulum = kur(*ayar, port);
+  const auto sertifika = sunucuSertifikasi(sec.ayar);
+  auto ag = yeniAg(port, ayar->DisAdres, ayar->UPnP.value_or(true) && !sec.upnpKapali);
+  auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string());
   if (!kurulum) {
     olumcul("Sunucu başlatılamadı: %s\n\nPort %d başka bir program tarafından kullanılıyor olabilir.",
             kurulum.hata().mesaj.c_str(), port);
   }
   auto server = kurulum->server;
-  server->ayarYolu = sec.ayar;
-  if (sec.upnpKapali) server->ag->upnpKapa = true;
-  const auto sertifika = sunucuSertifikasi(sec.ayar);
-  if (sertifika) server->sertifikaParmakIzi = sertifika->sha256Fingerprint();
 
   logYaz("Bu bilgisayardan: http://localhost:%d", port);
   for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
 
-  std::thread([server] { server->agDongusu(kAgAraligi); }).detach();
-  kapanisIstekleriniBekle([ag = server->ag] { kapat(*ag); });
+  std::thread([ag, server] { agIzle(*ag, *server, kAgAraligi); }).detach();
+  kapanisIstekleriniBekle([ag] { kapat(*ag); });
 
   boost::asio::io_context io;
   httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
@@ -105,6 +107,6 @@ int main(int argc, char** argv) {
 
   if (!sec.arkaplan) tarayiciAc(panelAdresi);
   if (sec.konsol) sonsuzaKadarBekle();
-  tepsiCalistir(server->name, panelAdresi, [ag = server->ag] { kapat(*ag); });
+  tepsiCalistir(server->ad(), panelAdresi, [ag] { kapat(*ag); });
   std::_Exit(0);
 }

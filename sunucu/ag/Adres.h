@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Mesaj.h"
+#include "ag/AgDurum.h"
 #include "temel/Hata.h"
 
 namespace talvik {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "Mesaj.h"
+#include "ag/AgDurum.h"
 #include "temel/Hata.h"
 #include "ag/Baglam.h"
 #include "ag/RouterClient.h"
@@ -16,7 +16,7 @@ namespace talvik {
 inline constexpr const char* kStunSunucusu = "stun.l.google.com:19302";
 
 struct Ag {
-  std::mutex mu;  // guards router, yerelIP and durum; never held together with Server::mu
+  std::mutex mu;  // guards router, yerelIP and durum; never held together with the core's lock
   const int port;
   const std::string elleAdr;
   bool upnpKapa;  // set before the monitor starts, read only afterwards

@@ -1,7 +1,7 @@
 #include "ayar/Ayar.h"
 
 #include "metin/Bicim.h"
-#include "ayar/DosyaYaz.h"
+#include "platform/DosyaYaz.h"
 #include "gunluk/Log.h"
 #include "json/JsonOkuyucu.h"
 #include "json/JsonYazici.h"

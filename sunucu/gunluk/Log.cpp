@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "ayar/DosyaYaz.h"
+#include "platform/DosyaYaz.h"
 #include "metin/Bicim.h"
 #include "metin/Utf8.h"
 #include "platform/Sistem.h"

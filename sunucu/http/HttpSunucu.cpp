@@ -1,5 +1,4 @@
-// The only translation unit with Beast in it: HTTP, the WebSocket upgrade and the WebSocket
-// connection itself, each over plain TCP or over TLS on the same port.
+// HTTP and the WebSocket upgrade, each over plain TCP or over TLS on the same port.
 #include "http/HttpSunucu.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -21,6 +20,7 @@
 
 #include "gunluk/Log.h"
 #include "http/BaglantiSiniri.h"
+#include "http/WsAkisi.h"
 
 namespace talvik {
 
@@ -34,17 +34,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr size_t kMesajSiniri = 65536;
-constexpr auto kYazmaSuresi = 5s;
-// Also the pong deadline: a peer that has not answered one ping by the next is gone.
-constexpr auto kPingAraligi = 25s;
 // A request, and the idle time before it, must be whole within this. Browsers send theirs at
 // once; only half-open or dripping connections ever reach it.
 constexpr auto kIstekSuresi = 10s;
 // No route takes a request body.
 constexpr std::uint64_t kGovdeSiniri = 0;
-// A close frame that the peer does not answer in this time is not waited for.
-constexpr auto kKapanisSuresi = 2s;
 // Connections from one address: a household behind one router opens a few per tab (the page,
 // its files, the WebSocket); far more is somebody holding the server's descriptors.
 constexpr int kAdresBasinaBaglanti = 64;
@@ -52,8 +46,6 @@ constexpr int kAdresBasinaBaglanti = 64;
 // the settings file and the peer connections.
 constexpr long kToplamBaglanti = 4096;
 constexpr long kAyrilanTanimlayici = 128;
-// A session that stops reading keeps at most this much queued; beyond it its writes fail.
-constexpr size_t kKuyrukSiniri = 4 * 1024 * 1024;
 // From the first byte of a TLS record to a finished handshake; a peer that stalls there is dropped.
 constexpr auto kElSikismaSuresi = 10s;
 
@@ -68,196 +60,6 @@ std::string adresMetni(const tcp::endpoint& uc) {
 
 }  // namespace
 
-// What a session sees of its connection; one implementation per transport.
-struct WsBaglanti::Ic {
-  Ic(std::string uzak, std::optional<std::string> org) : uzakAdres(std::move(uzak)), origin(std::move(org)) {}
-  virtual ~Ic() = default;
-  virtual void kimlikAta(const std::string& id) = 0;
-  virtual void gonder(std::string cerceve) = 0;
-  virtual asio::awaitable<Sonuc<std::string>> oku() = 0;
-  virtual void canliTutBaslat() = 0;
-  virtual void kapat(std::uint16_t kod) = 0;
-
-  const std::string uzakAdres;
-  const std::optional<std::string> origin;
-};
-
-namespace {
-
-template <class Akis>
-struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis>> {
-  websocket::stream<Akis> ws;
-  beast::flat_buffer okumaTamponu;
-  asio::steady_timer yazmaSaati;
-  asio::steady_timer pingSaati;
-  bool pingBekliyor = false;
-  bool pongBekleniyor = false;  // a ping went out and no pong has come back yet
-  bool kapandi = false;
-  std::uint64_t yazimNo = 0;  // the write that the deadline timer belongs to
-  bool zamanAsimi = false;
-
-  std::mutex wmu;  // guards everything below
-  std::string kimlik;
-  std::deque<std::string> kuyruk;
-  size_t kuyrukBayti = 0;
-  bool yaziyor = false;
-  std::optional<std::string> kaputHata;
-
-  WsAkisi(Akis akis, std::string uzak, std::optional<std::string> org)
-      : Ic(std::move(uzak), std::move(org)),
-        ws(std::move(akis)),
-        yazmaSaati(ws.get_executor()),
-        pingSaati(ws.get_executor()) {}
-
-  // A session that cannot be written to is closed, so that its reader ends and it leaves its
-  // room; the failure is logged once and later frames are dropped quietly.
-  void kir(const std::string& id, const std::string& neden) {
-    logYaz("[%s] yazma hatası: %s", id.c_str(), neden.c_str());
-    kapat(0);
-  }
-
-  void kimlikAta(const std::string& id) override {
-    std::lock_guard kilit(wmu);
-    kimlik = id;
-  }
-
-  void gonder(std::string cerceve) override {
-    std::unique_lock kilit(wmu);
-    if (kaputHata) return;
-    if (kuyrukBayti + cerceve.size() > kKuyrukSiniri) {
-      // The writer drops what is queued once its current write ends.
-      kaputHata = "yazma kuyruğu doldu (istemci okumuyor)";
-      const std::string id = kimlik, neden = *kaputHata;
-      kilit.unlock();
-      kir(id, neden);
-      return;
-    }
-    kuyrukBayti += cerceve.size();
-    kuyruk.push_back(std::move(cerceve));
-    if (yaziyor) return;
-    yaziyor = true;
-    kilit.unlock();
-    asio::post(ws.get_executor(), [self = this->shared_from_this()] { self->siradakiniYaz(); });
-  }
-
-  // Runs on the connection's strand; one write at a time.
-  void siradakiniYaz() {
-    const std::string* cerceve;
-    {
-      std::lock_guard kilit(wmu);
-      if (kuyruk.empty() || kaputHata) {
-        kuyruk.clear();
-        kuyrukBayti = 0;
-        yaziyor = false;
-        return;
-      }
-      cerceve = &kuyruk.front();  // a deque keeps it in place while others are appended
-    }
-    const std::uint64_t no = ++yazimNo;
-    zamanAsimi = false;
-    yazmaSaati.expires_after(kYazmaSuresi);
-    yazmaSaati.async_wait([self = this->shared_from_this(), no](beast::error_code ec) {
-      if (ec || self->yazimNo != no) return;
-      // The write fails at once; the session is then closed as broken.
-      self->zamanAsimi = true;
-      beast::error_code yoksay;
-      beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_send, yoksay);
-    });
-    ws.text(true);
-    ws.async_write(asio::buffer(*cerceve), [self = this->shared_from_this()](beast::error_code ec, size_t) {
-      self->yazimNo++;
-      self->yazmaSaati.cancel();
-      self->yazildi(ec);
-    });
-  }
-
-  void yazildi(beast::error_code ec) {
-    std::unique_lock kilit(wmu);
-    if (!ec || kaputHata) {
-      kuyrukBayti -= kuyruk.front().size();
-      kuyruk.pop_front();
-      kilit.unlock();
-      siradakiniYaz();
-      return;
-    }
-    kaputHata = zamanAsimi ? std::string("yazma zaman aşımı (5 saniye)") : ec.message();
-    kuyruk.clear();
-    kuyrukBayti = 0;
-    yaziyor = false;
-    const std::string id = kimlik, neden = *kaputHata;
-    kilit.unlock();
-    // A connection that we closed ourselves is no failure worth a line.
-    if (!kapandi) kir(id, neden);
-  }
-
-  void pingZamanla() {
-    pingSaati.expires_after(kPingAraligi);
-    pingSaati.async_wait([self = this->shared_from_this()](beast::error_code ec) {
-      if (ec || self->kapandi) return;
-      if (self->pongBekleniyor) {
-        // Closing ends the reader, and the session leaves its room like any closed one.
-        std::unique_lock kilit(self->wmu);
-        const std::string id = self->kimlik;
-        kilit.unlock();
-        logYaz("[%s] ping yanıtsız kaldı, bağlantı kapatıldı", id.c_str());
-        self->baglantiyiKapat(0);
-        return;
-      }
-      if (!self->pingBekliyor) {
-        self->pingBekliyor = true;
-        self->pongBekleniyor = true;
-        self->ws.async_ping({}, [self](beast::error_code) { self->pingBekliyor = false; });
-      }
-      self->pingZamanla();
-    });
-  }
-
-  asio::awaitable<Sonuc<std::string>> oku() override {
-    auto self = this->shared_from_this();
-    okumaTamponu.clear();
-    beast::error_code ec;
-    co_await ws.async_read(okumaTamponu, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return hata(ec.message());
-    co_return beast::buffers_to_string(okumaTamponu.data());
-  }
-
-  void canliTutBaslat() override {
-    asio::dispatch(ws.get_executor(), [self = this->shared_from_this()] { self->pingZamanla(); });
-  }
-
-  void kapat(std::uint16_t kod) override {
-    asio::dispatch(ws.get_executor(), [self = this->shared_from_this(), kod] { self->baglantiyiKapat(kod); });
-  }
-
-  // With a code, a close frame goes first (answered or not within kKapanisSuresi).
-  void baglantiyiKapat(std::uint16_t kod) {
-    if (kapandi) return;
-    kapandi = true;
-    pingSaati.cancel();
-    if (kod == 0) return soketiKapat();
-    beast::get_lowest_layer(ws).expires_after(kKapanisSuresi);
-    ws.async_close(websocket::close_reason(kod), [self = this->shared_from_this()](beast::error_code) {
-      self->soketiKapat();
-    });
-  }
-
-  void soketiKapat() {
-    beast::error_code yoksay;
-    beast::get_lowest_layer(ws).socket().close(yoksay);
-  }
-};
-
-}  // namespace
-
-WsBaglanti::WsBaglanti(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
-
-const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
-const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
-void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
-void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
-asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() { return ic_->oku(); }
-void WsBaglanti::canliTutBaslat() { ic_->canliTutBaslat(); }
-void WsBaglanti::kapat(std::uint16_t kod) { ic_->kapat(kod); }
 
 namespace {
 

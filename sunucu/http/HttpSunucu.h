@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "http/Soket.h"
+#include "platform/Soket.h"
 #include "http/WebKaynagi.h"
 #include "http/WsBaglanti.h"
 #include "rtc/dtls/Certificate.h"

@@ -25,8 +25,6 @@ void kapanisIstekleriniBekle(std::function<void()> kapat);
 // Blocks the calling thread for good (the `konsol` mode's main thread).
 [[noreturn]] void sonsuzaKadarBekle();
 
-// Logs the message, shows it in the error window and ends the process with status 1.
-[[noreturn]] void olumcul(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 // Returns when the user has closed the window.
 void hataPenceresi(const std::string& mesaj);
 // Opens the address in the user's browser; never waits for it.

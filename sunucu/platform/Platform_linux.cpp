@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "ayar/DosyaYaz.h"
-#include "platform/MasaustuGirdisi.h"
+#include "platform/DosyaYaz.h"
+#include "ortak/MasaustuGirdisi.h"
 #include "platform/Platform.h"
 
 extern char** environ;

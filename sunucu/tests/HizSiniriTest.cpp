@@ -1,4 +1,4 @@
-#include "HizSiniri.h"
+#include "cekirdek/HizSiniri.h"
 
 #include <gtest/gtest.h>
 

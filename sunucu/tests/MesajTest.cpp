@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Mesaj.h"
+#include "mesaj/Mesaj.h"
 
 // Messages are written with designated initializers; the fields left out are meant to be empty.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "gunluk/Olumcul.h"
 #include "GeciciKlasor.h"
-#include "platform/MasaustuGirdisi.h"
+#include "ortak/MasaustuGirdisi.h"
 #include "platform/Platform.h"
 
 using namespace talvik;

@@ -8,8 +8,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <future>
+#include <mutex>
+#include <optional>
 
-#include "Server.h"
+#include "cekirdek/Medya.h"
 #include "rtc/ConnectionContext.h"
 #include "rtc/PeerConnection.h"
 
@@ -28,7 +30,10 @@ int loopbackUdp() {
 // A server with one room and one session on `yeni`; nobody else is in the room, so a track that
 // enters it makes no offer.
 struct RelayDuzenegi : ::testing::Test {
-  Server s;
+  std::mutex mu;
+  std::shared_ptr<rtc::UdpMux> mux;
+  std::shared_ptr<rtc::Engine> motor;
+  std::optional<Medya> medya;
   std::shared_ptr<Room> oda = yeniOda("oda", "Oda", "");
   boost::asio::io_context io;
   std::shared_ptr<Client> c = std::make_shared<Client>("0123456789ab", nullptr, false, io.get_executor());
@@ -36,17 +41,18 @@ struct RelayDuzenegi : ::testing::Test {
   std::shared_ptr<rtc::ConnectionContext> baglam;
 
   void SetUp() override {
-    auto mux = rtc::UdpMux::create(loopbackUdp());
-    ASSERT_TRUE(mux);
-    s.udpMux = *mux;
-    auto api = s.yeniAPI("");
-    ASSERT_TRUE(api);
-    s.api = *api;
-    eski = *rtc::PeerConnection::create(s.api);
-    yeni = *rtc::PeerConnection::create(s.api);
+    auto acilan = rtc::UdpMux::create(loopbackUdp());
+    ASSERT_TRUE(acilan);
+    mux = *acilan;
+    auto kurulan = Medya::motorKur(mux, "");
+    ASSERT_TRUE(kurulan);
+    motor = *kurulan;
+    medya.emplace(mu, mux, motor, io.get_executor(), Medya::BaglantiKoptu{});
+    eski = *rtc::PeerConnection::create(motor);
+    yeni = *rtc::PeerConnection::create(motor);
     c->pc = yeni;
     c->room = oda;
-    baglam = std::make_shared<rtc::ConnectionContext>(s.udpMux);
+    baglam = std::make_shared<rtc::ConnectionContext>(mux);
   }
   void TearDown() override {
     if (eski) eski->close();
@@ -54,10 +60,10 @@ struct RelayDuzenegi : ::testing::Test {
   }
 
   std::shared_ptr<rtc::RemoteTrack> iz(std::uint32_t ssrc) {
-    return std::make_shared<rtc::RemoteTrack>(baglam, s.api->codec(), ssrc, "akis", "iz");
+    return std::make_shared<rtc::RemoteTrack>(baglam, motor->codec(), ssrc, "akis", "iz");
   }
   std::shared_ptr<rtc::LocalStaticRtpTrack> odadaki() {
-    std::lock_guard kilit(s.mu);
+    std::lock_guard kilit(mu);
     const auto k = oda->tracks.find(izKimligi(c->id));
     return k == oda->tracks.end() ? nullptr : k->second;
   }
@@ -71,17 +77,17 @@ struct RelayDuzenegi : ::testing::Test {
 };
 
 TEST_F(RelayDuzenegi, EskiBaglantininIziOdayaGirmez) {
-  s.relay(c, eski, oda, iz(1));
+  medya->relay(c, eski, oda, iz(1));
   EXPECT_EQ(odadaki(), nullptr);
-  s.relay(c, yeni, oda, iz(2));
+  medya->relay(c, yeni, oda, iz(2));
   EXPECT_NE(odadaki(), nullptr);
 }
 
 TEST_F(RelayDuzenegi, BitenEskiIzYenisiniSilmez) {
   const auto ilk = iz(1), ikinci = iz(2);
-  s.relay(c, yeni, oda, ilk);
+  medya->relay(c, yeni, oda, ilk);
   const auto ilkIleten = odadaki();
-  s.relay(c, yeni, oda, ikinci);
+  medya->relay(c, yeni, oda, ikinci);
   const auto ikinciIleten = odadaki();
   ASSERT_NE(ikinciIleten, ilkIleten);
 

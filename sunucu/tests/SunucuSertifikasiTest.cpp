@@ -1,4 +1,4 @@
-#include "http/SunucuSertifikasi.h"
+#include "sertifika/SunucuSertifikasi.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "YoneticiMi.h"
+#include "cekirdek/YoneticiMi.h"
 
 #include <gtest/gtest.h>
 

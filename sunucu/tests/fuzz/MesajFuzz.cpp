@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Mesaj.h"
+#include "mesaj/Mesaj.h"
 
 using namespace talvik;
 

@@ -1,0 +1,41 @@
+#include "cekirdek/Client.h"
+
+namespace talvik {
+
+Client::Client(std::string id, std::shared_ptr<WsBaglanti> ws, bool yerel, boost::asio::any_io_executor yurutucu)
+    : id(std::move(id)), ws(std::move(ws)), yerel(yerel), saat_(std::move(yurutucu)) {}
+
+void Client::send(const msg& m) { sendFrame(mesajKodla(m)); }
+
+void Client::sendFrame(std::string cerceve) {
+  std::lock_guard kilit(lmu_);
+  tutulaniGonderLocked();
+  ws->gonder(std::move(cerceve));
+}
+
+void Client::sendState(const std::string& cerceve) {
+  std::lock_guard kilit(lmu_);
+  if (!saatKurulu_ && listeHizi_.izinVer()) {
+    ws->gonder(cerceve);
+    return;
+  }
+  tutulan_ = cerceve;
+  if (saatKurulu_) return;
+  saatKurulu_ = true;
+  saat_.expires_after(kListeAraligi);
+  saat_.async_wait([zayif = weak_from_this()](const boost::system::error_code&) {
+    const auto c = zayif.lock();
+    if (!c) return;
+    std::lock_guard kilit(c->lmu_);
+    c->saatKurulu_ = false;
+    c->tutulaniGonderLocked();
+  });
+}
+
+void Client::tutulaniGonderLocked() {
+  if (tutulan_.empty()) return;
+  ws->gonder(std::move(tutulan_));
+  tutulan_.clear();
+}
+
+}  // namespace talvik

@@ -1,0 +1,175 @@
+#include "cekirdek/Server.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <filesystem>
+
+#include "cekirdek/HizSiniri.h"
+#include "cekirdek/YoneticiMi.h"
+#include "gunluk/Log.h"
+#include "metin/Bicim.h"
+#include "metin/Kimlik.h"
+#include "platform/Soket.h"
+
+namespace talvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Messages of one session: a page sends a handful at a time (an answer and its candidates, a
+// click); a session that keeps sending faster than this is flooding and is ended.
+constexpr double kMesajKovasi = 200;
+constexpr double kSaniyedeMesaj = 50;
+// Wrong room passwords of one session: the first few are typing mistakes; after them every join
+// waits, and a session that keeps guessing is ended.
+constexpr int kSifreYavaslatma = 3;
+constexpr auto kSifreBeklemesi = 1s;
+constexpr int kSifreDenemeSiniri = 10;
+// WebSocket close codes.
+constexpr std::uint16_t kGecersizVeri = 1007;
+constexpr std::uint16_t kKuralIhlali = 1008;
+
+boost::asio::awaitable<void> bekle(std::chrono::steady_clock::duration sure) {
+  boost::asio::steady_timer saat(co_await boost::asio::this_coro::executor, sure);
+  co_await saat.async_wait(boost::asio::use_awaitable);
+}
+
+}  // namespace
+
+Server::Server(Parcalar p)
+    : ag_(std::move(p.ag)),
+      bellek_(arkaPlan_.get_executor()),
+      odalar_(p.ayar, std::move(p.ayarYolu)),
+      medya_(mu_, std::move(p.udpMux), std::move(p.motor), arkaPlan_.get_executor(),
+             [this](const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
+               uyelik_.leaveIf(c, pc, "Ses bağlantısı koptu.");
+             }),
+      uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_),
+      yonetim_(mu_, odalar_, oturumlar_, uyelik_, std::move(p.sertifikaParmakIzi)) {}
+
+std::string Server::ad() const {
+  std::lock_guard kilit(mu_);
+  return odalar_.adLocked();
+}
+
+Sonuc<void> Server::disAdresDegisti(const std::string& disIP) { return medya_.motoruYenile(disIP); }
+
+void Server::agDurumu(const AgDurum& durum) {
+  msg m;
+  m.Type = "ag";
+  m.Ag = durum;
+  const std::string cerceve = mesajKodla(m);
+  std::lock_guard kilit(mu_);
+  oturumlar_.herkeseLocked(cerceve);
+}
+
+boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
+  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin()),
+                                    co_await boost::asio::this_coro::executor);
+  ws->kimlikAta(c->id);
+
+  msg durum, yonetim, merhaba;
+  {
+    std::lock_guard kilit(mu_);
+    oturumlar_.ekleLocked(c);
+    durum = odalar_.durumLocked();
+    merhaba.Server = odalar_.adLocked();
+    if (c->yerel) yonetim = yonetim_.gorunumLocked();
+  }
+  merhaba.Type = "hello";
+  merhaba.ID = c->id;
+  merhaba.Ag = ag_->Durum();
+  merhaba.Yonetici = c->yerel;
+  c->send(merhaba);
+  if (c->yerel) c->send(yonetim);
+  c->send(durum);
+
+  ws->canliTutBaslat();
+  HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
+  std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
+  for (;;) {
+    auto cerceve = co_await ws->oku();
+    if (!cerceve) break;
+    if (!mesajHizi.izinVer()) {
+      logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      kapanis = kKuralIhlali;
+      break;
+    }
+    auto m = mesajCoz(*cerceve);
+    if (!m) {  // a frame that does not decode ends the session
+      kapanis = kGecersizVeri;
+      break;
+    }
+    if (m->Type == "join" && c->yanlisSifre >= kSifreYavaslatma) co_await bekle(kSifreBeklemesi);
+    mesajiIsle(c, *m);
+    if (c->yanlisSifre >= kSifreDenemeSiniri) {
+      logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+      kapanis = kKuralIhlali;
+      break;
+    }
+  }
+
+  // Out of the list first: the leave's room list is not written to a connection that is closing.
+  {
+    std::lock_guard kilit(mu_);
+    oturumlar_.cikarLocked(c);
+  }
+  uyelik_.leave(c);
+  // One turn of the executor lets queued frames (the reply that led to the close) go out first.
+  co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+  ws->kapat(kapanis);
+  bellek_.planla();  // the session's buffers go with it
+}
+
+void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
+  if (m.Type == "mute") {
+    sessizAyarla(*c, m.Muted);
+  } else if (m.Type == "admin") {
+    if (c->yerel) {
+      yonetim_.yonet(*c, m);
+    } else {
+      c->send(hataMesaji("Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir."));
+    }
+  } else if (m.Type == "join") {
+    uyelik_.join(c, m);
+  } else if (m.Type == "leave") {
+    uyelik_.leave(c);
+  } else if (m.Type == "answer") {
+    medya_.cevap(*c, m.SDP);
+  } else if (m.Type == "candidate") {
+    medya_.aday(*c, m.Candidate);
+  }
+}
+
+void Server::sessizAyarla(Client& c, bool sessiz) {
+  std::lock_guard kilit(mu_);
+  if (!c.room) return;
+  c.muted = sessiz;
+  oturumlar_.listeyiYayinlaLocked(odalar_);
+}
+
+Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi) {
+  auto udp = udpAc(ayar.Port);
+  if (!udp) return hata(bicimle("UDP %d açılamadı: %s", ayar.Port, udp.hata().mesaj.c_str()));
+  auto mux = rtc::UdpMux::create(udp->birak());
+  if (!mux) return hata(bicimle("UDP %d açılamadı: %s", ayar.Port, mux.hata().message.c_str()));
+  auto motor = Medya::motorKur(*mux, "");
+  if (!motor) return motor.hata();
+
+  auto s = std::make_shared<Server>(Server::Parcalar{ayar, std::move(ayarYolu), *mux, *motor, std::move(ag),
+                                                     std::move(sertifikaParmakIzi)});
+  auto yonlendirici = std::make_shared<Yonlendirici>();
+  std::error_code ec;
+  if (std::filesystem::is_directory("web", ec)) {
+    logYaz("Arayüz ./web klasöründen sunuluyor (geliştirme modu)");
+    yonlendirici->web = WebKaynagi::klasor(std::filesystem::current_path(ec) / "web");
+  } else {
+    yonlendirici->web = WebKaynagi::gomulu();
+  }
+  yonlendirici->ws = [s](std::shared_ptr<WsBaglanti> ws) { return s->handleWS(std::move(ws)); };
+  return Kurulum{s, yonlendirici};
+}
+
+}  // namespace talvik

@@ -1,0 +1,72 @@
+#include "cekirdek/Uyelik.h"
+
+#include "gunluk/Log.h"
+#include "metin/Metin.h"
+
+namespace talvik {
+
+void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
+  leave(c);
+  std::lock_guard kilit(mu_);
+  const auto oda = odalar_.bulLocked(m.Room);
+  if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
+  if (!oda->Password.empty() && m.Password != oda->Password) {
+    ++c->yanlisSifre;
+    msg yanlis = hataMesaji("Oda şifresi yanlış.");
+    yanlis.Room = oda->ID;
+    return c->send(yanlis);
+  }
+  auto baglanti = medya_.baglantiAcLocked(c, oda);
+  if (!baglanti) return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
+
+  c->name = temizAd(m.Name);
+  c->muted = m.Muted;
+  c->pc = std::move(baglanti->pc);
+  c->adaylar = std::move(baglanti->adaylar);
+  c->gonderilen.reset();
+  c->room = oda;
+  c->pending = false;
+  c->sira = ++sira_;
+  oda->peers[c->id] = c;
+  logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+
+  msg katildi;
+  katildi.Type = "joined";
+  katildi.Room = oda->ID;
+  c->send(katildi);
+  medya_.odayiEsitleLocked(oda);
+  oturumlar_.listeyiYayinlaLocked(odalar_);
+}
+
+void Uyelik::leave(const std::shared_ptr<Client>& c) { leaveIf(c, nullptr, {}); }
+
+void Uyelik::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& only,
+                     const std::string& reason) {
+  std::shared_ptr<rtc::PeerConnection> eski;
+  {
+    std::lock_guard kilit(mu_);
+    if (!c->pc || (only && only != c->pc)) return;
+    const auto oda = std::move(c->room);
+    eski = std::move(c->pc);
+    oda->peers.erase(c->id);
+    oda->tracks.erase(izKimligi(c->id));
+    c->room = nullptr;
+    c->pc = nullptr;
+    c->adaylar = nullptr;
+    c->gonderilen.reset();
+    c->pending = false;
+    logYaz("[%s] %s ← %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+    medya_.odayiEsitleLocked(oda);
+    oturumlar_.listeyiYayinlaLocked(odalar_);
+  }
+  if (!reason.empty()) {
+    msg ayrildi;
+    ayrildi.Type = "left";
+    ayrildi.Text = reason;
+    c->send(ayrildi);
+  }
+  eski->close();  // queued on the media thread; nobody waits for it
+  bellek_.planla();
+}
+
+}  // namespace talvik

@@ -1,0 +1,40 @@
+#pragma once
+// Entering and leaving rooms.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cekirdek/BellekIadesi.h"
+#include "cekirdek/Client.h"
+#include "cekirdek/Medya.h"
+#include "cekirdek/Odalar.h"
+#include "cekirdek/Oturumlar.h"
+#include "mesaj/Mesaj.h"
+#include "rtc/PeerConnection.h"
+
+namespace talvik {
+
+// Every function takes the core's lock itself.
+class Uyelik {
+ public:
+  Uyelik(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek)
+      : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek) {}
+
+  void join(const std::shared_ptr<Client>& c, const msg& m);
+  void leave(const std::shared_ptr<Client>& c);
+  // Leaves only while c's peer connection is `only` (when given): a stale report changes nothing.
+  // With a reason, the session is told why ("left").
+  void leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& only,
+               const std::string& reason);
+
+ private:
+  std::mutex& mu_;
+  Odalar& odalar_;
+  Oturumlar& oturumlar_;
+  Medya& medya_;
+  BellekIadesi& bellek_;
+  std::int64_t sira_ = 0;  // guarded by mu_: the order members joined in
+};
+
+}  // namespace talvik

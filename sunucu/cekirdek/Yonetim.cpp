@@ -1,0 +1,158 @@
+#include "cekirdek/Yonetim.h"
+
+#include "gunluk/Log.h"
+#include "metin/Bicim.h"
+#include "metin/Metin.h"
+#include "metin/OdaKimligi.h"
+#include "platform/Platform.h"
+
+namespace talvik {
+namespace {
+
+constexpr size_t kOdaAdiSiniri = 30;
+constexpr size_t kSifreSiniri = 32;
+constexpr size_t kSunucuAdiSiniri = 40;
+
+// A failed save is reported after the change has been announced: memory keeps the change.
+void kayitHatasiniBildir(Client& c, const Sonuc<void>& kayit) {
+  if (!kayit) c.send(hataMesaji(kayit.hata().mesaj));
+}
+
+}  // namespace
+
+msg Yonetim::gorunumLocked() const {
+  yonetimView v;
+  v.SunucuAdi = odalar_.adLocked();
+  v.MaxOda = kOdaSiniri;
+  v.OdaSayisi = static_cast<int>(odalar_.acikLocked().size());
+  for (const auto& r : odalar_.acikLocked()) {
+    if (!r->Password.empty()) v.Sifreler.emplace(r->ID, r->Password);
+  }
+  v.Otomatik = otomatikBaslatmaAcik();
+  v.OtomatikDestegi = true;
+  v.Sertifika = sertifikaParmakIzi_;
+  msg m;
+  m.Type = "yonetim";
+  m.Yonetim = std::move(v);
+  return m;
+}
+
+void Yonetim::yoneticilereGonderLocked() const { oturumlar_.yoneticilereLocked(mesajKodla(gorunumLocked())); }
+
+Sonuc<void> Yonetim::odalarDegistiLocked() {
+  auto kayit = odalar_.kaydetLocked();
+  oturumlar_.listeyiYayinlaLocked(odalar_);
+  yoneticilereGonderLocked();
+  return kayit;
+}
+
+void Yonetim::yonet(Client& c, const msg& m) {
+  if (m.Op == "oda-ekle") {
+    odaEkle(c, m);
+  } else if (m.Op == "oda-duzenle") {
+    odaDuzenle(c, m);
+  } else if (m.Op == "oda-sil") {
+    odaSil(c, m);
+  } else if (m.Op == "cikar") {
+    cikar(c, m);
+  } else if (m.Op == "sunucu-adi") {
+    sunucuAdi(c, m);
+  } else if (m.Op == "otomatik") {
+    otomatik(c, m);
+  } else {
+    c.send(hataMesaji("Bilinmeyen işlem."));
+  }
+}
+
+void Yonetim::odaEkle(Client& c, const msg& m) {
+  const std::string ad = temizMetin(m.Name, kOdaAdiSiniri);
+  if (ad.empty()) return c.send(hataMesaji("Oda adı yazın."));
+  std::unique_lock kilit(mu_);
+  if (!odalar_.ekleLocked(odaKimligi(ad), ad, kirp(m.Password, kSifreSiniri))) {
+    kilit.unlock();
+    return c.send(hataMesaji(bicimle("En fazla %d oda açık olabilir.", kOdaSiniri)));
+  }
+  const auto kayit = odalarDegistiLocked();
+  kilit.unlock();
+  logYaz("Yönetim: '%s' odası eklendi", ad.c_str());
+  kayitHatasiniBildir(c, kayit);
+}
+
+void Yonetim::odaDuzenle(Client& c, const msg& m) {
+  std::unique_lock kilit(mu_);
+  const auto oda = odalar_.bulLocked(m.Room);
+  if (!oda) {
+    kilit.unlock();
+    return c.send(hataMesaji("Oda bulunamadı."));
+  }
+  if (std::string ad = temizMetin(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
+  if (m.SifreDegis) oda->Password = kirp(m.Password, kSifreSiniri);
+  const auto kayit = odalarDegistiLocked();
+  kilit.unlock();
+  kayitHatasiniBildir(c, kayit);
+}
+
+void Yonetim::odaSil(Client& c, const msg& m) {
+  std::unique_lock kilit(mu_);
+  const auto oda = odalar_.bulLocked(m.Room);
+  if (!oda) {
+    kilit.unlock();
+    return c.send(hataMesaji("Oda bulunamadı."));
+  }
+  if (odalar_.acikLocked().size() == 1) {
+    kilit.unlock();
+    return c.send(hataMesaji("En az bir oda kalmalı."));
+  }
+  std::vector<std::shared_ptr<Client>> uyeler;
+  for (const auto& [id, uye] : oda->peers) uyeler.push_back(uye);
+  odalar_.silLocked(oda);
+  const auto kayit = odalar_.kaydetLocked();
+  kilit.unlock();
+
+  for (const auto& uye : uyeler) uyelik_.leaveIf(uye, nullptr, "Bulunduğunuz oda silindi.");
+
+  kilit.lock();
+  oturumlar_.listeyiYayinlaLocked(odalar_);
+  yoneticilereGonderLocked();
+  kilit.unlock();
+  logYaz("Yönetim: '%s' odası silindi", oda->Name.c_str());
+  kayitHatasiniBildir(c, kayit);
+}
+
+void Yonetim::cikar(Client& c, const msg& m) {
+  std::shared_ptr<Client> hedef;
+  std::string ad;
+  {
+    std::lock_guard kilit(mu_);
+    hedef = oturumlar_.bulLocked(m.ID);
+    if (hedef) ad = hedef->name;
+  }
+  if (!hedef) return c.send(hataMesaji("Kişi bulunamadı."));
+  logYaz("Yönetim: %s odadan çıkarıldı", ad.c_str());
+  uyelik_.leaveIf(hedef, nullptr, "Sunucu yöneticisi sizi odadan çıkardı.");
+}
+
+void Yonetim::sunucuAdi(Client& c, const msg& m) {
+  std::string ad = temizMetin(m.Name, kSunucuAdiSiniri);
+  if (ad.empty()) return c.send(hataMesaji("Sunucu adı boş olamaz."));
+  std::unique_lock kilit(mu_);
+  odalar_.adDegistirLocked(ad);
+  const auto kayit = odalar_.kaydetLocked();
+  msg yeniAd;
+  yeniAd.Type = "sunucu";
+  yeniAd.Server = std::move(ad);
+  oturumlar_.herkeseLocked(mesajKodla(yeniAd));
+  yoneticilereGonderLocked();
+  kilit.unlock();
+  kayitHatasiniBildir(c, kayit);
+}
+
+void Yonetim::otomatik(Client& c, const msg& m) {
+  if (const auto ayarlandi = otomatikBaslatmaAyarla(m.On); !ayarlandi) {
+    c.send(hataMesaji("Ayarlanamadı: " + ayarlandi.hata().mesaj));
+  }
+  std::lock_guard kilit(mu_);
+  yoneticilereGonderLocked();
+}
+
+}  // namespace talvik

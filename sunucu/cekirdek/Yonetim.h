@@ -1,0 +1,43 @@
+#pragma once
+// The operations of administrator sessions and the view they are sent.
+#include <mutex>
+#include <string>
+
+#include "cekirdek/Client.h"
+#include "cekirdek/Odalar.h"
+#include "cekirdek/Oturumlar.h"
+#include "cekirdek/Uyelik.h"
+#include "mesaj/Mesaj.h"
+
+namespace talvik {
+
+class Yonetim {
+ public:
+  Yonetim(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Uyelik& uyelik, std::string sertifikaParmakIzi)
+      : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), uyelik_(uyelik),
+        sertifikaParmakIzi_(std::move(sertifikaParmakIzi)) {}
+
+  // One "admin" message of an administrator session. Takes the lock.
+  void yonet(Client& c, const msg& m);
+  msg gorunumLocked() const;
+
+ private:
+  void yoneticilereGonderLocked() const;
+  // Saves, then sends the room list to all and the view to administrators.
+  Sonuc<void> odalarDegistiLocked();
+
+  void odaEkle(Client& c, const msg& m);
+  void odaDuzenle(Client& c, const msg& m);
+  void odaSil(Client& c, const msg& m);
+  void cikar(Client& c, const msg& m);
+  void sunucuAdi(Client& c, const msg& m);
+  void otomatik(Client& c, const msg& m);
+
+  std::mutex& mu_;
+  Odalar& odalar_;
+  Oturumlar& oturumlar_;
+  Uyelik& uyelik_;
+  const std::string sertifikaParmakIzi_;  // of the HTTPS certificate
+};
+
+}  // namespace talvik

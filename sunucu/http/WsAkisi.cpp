@@ -1,0 +1,15 @@
+#include "http/WsAkisi.h"
+
+namespace talvik {
+
+WsBaglanti::WsBaglanti(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
+
+const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
+const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
+void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
+void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
+asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() { return ic_->oku(); }
+void WsBaglanti::canliTutBaslat() { ic_->canliTutBaslat(); }
+void WsBaglanti::kapat(std::uint16_t kod) { ic_->kapat(kod); }
+
+}  // namespace talvik
