@@ -61,7 +61,7 @@ test("a reload gets no start-up link and goes back to the stored server; the win
     const sayfa = await istemci.sayfa();
     await sayfa.bekle(() => document.querySelector("#rooms .invited"), "invited room");
     await sayfa.degerlendir(() => { window.eskiSayfa = true; location.reload(); });
-    await sayfa.bekle(() => !window.eskiSayfa && typeof S !== "undefined" && !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room"), "reloaded page connected");
+    await sayfa.bekle(() => !window.eskiSayfa && !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room"), "reloaded page connected");
     assert.deepEqual(await sayfa.degerlendir(sonuc), { server: adres, invite: null, invited: [] });
 
     // The one top-level window of the program, as X sees it.
