@@ -1,13 +1,8 @@
 // Admin card: shown only to sessions from the server's own computer. Every change goes to the
 // server as an "admin" message; the administrator view that comes back confirms it.
-"use strict";
-
-const Y = {
-  kuruldu: false,
-  satirlar: new Map(),
-  bekleyen: "",
-  bekleyenDugme: null,
-};
+import { S, Y } from "./durum.js";
+import { davetAdresi, esc, inviteLink, SERTIFIKA_NOTU, tarayiciDaveti } from "./yardimci.js";
+import { $, kopyala, send, toast } from "./sayfa.js";
 
 const BASARI_METNI = new Map([
   ["sunucu-adi", "Sunucu adı kaydedildi."],
@@ -36,7 +31,7 @@ function agDurumu(ag) {
   return "warn";
 }
 
-function renderYonetim() {
+export function renderYonetim() {
   const kart = $("#hostCard");
   const gorunur = !!(S.yonetici && S.ag && S.yonetim);
   kart.hidden = !gorunur;
@@ -232,20 +227,16 @@ function odaSil(odaId) {
   if (confirm(soru)) yonet("oda-sil", { room: odaId });
 }
 
-function yonetimGuncellendi() {
+export function yonetimGuncellendi() {
   const metin = BASARI_METNI.get(Y.bekleyen);
   if (metin) toast(metin, true);
   Y.bekleyen = "";
-  dugmeyiBirak();
   const kart = $("#hostCard");
   kart.querySelectorAll("[data-degisti]").forEach((el) => el.removeAttribute("data-degisti"));
   kart.querySelectorAll(".kaydet-bekliyor").forEach((el) => el.classList.remove("kaydet-bekliyor"));
 }
 
-function dugmeyiBirak() {
-  const b = Y.bekleyenDugme;
-  if (!b) return;
-  b.dugme.disabled = false;
-  b.dugme.textContent = b.metin;
-  Y.bekleyenDugme = null;
+// A refusal ends the pending operation as well, so no success toast follows it.
+export function islemReddedildi() {
+  Y.bekleyen = "";
 }

@@ -217,9 +217,12 @@ export class Sayfa {
     });
   }
 
-  // Evaluates an expression (a string, or a function and its JSON-able arguments) in the page.
+  // Evaluates an expression (a string, or a function and its JSON-able arguments) in the page, with
+  // the page's state (S and Y, which its modules keep out of the global scope) in scope.
   async degerlendir(ifade, ...args) {
-    const metin = typeof ifade === "function" ? `(${ifade})(...${JSON.stringify(args)})` : ifade;
+    const metin = `import("/durum.js").then(({ S, Y }) => (${
+      typeof ifade === "function" ? `(${ifade})(...${JSON.stringify(args)})` : ifade
+    }))`;
     const { result, exceptionDetails } = await this.gonder("Runtime.evaluate", {
       expression: metin, awaitPromise: true, returnByValue: true,
     });

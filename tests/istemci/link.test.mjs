@@ -25,13 +25,14 @@ const baglandi = () => !document.querySelector("#conn").classList.contains("off"
 const baglanEkrani = () => !document.querySelector("#connect").hidden;
 const sonuc = () => ({ server: S.server, invite: S.invite, invited: [...document.querySelectorAll("#rooms .invited")].map((e) => e.dataset.room) });
 
-test("links on the command line: case-blind scheme, the first of two, none without slashes or arguments", async () => {
+test("links on the command line: case-blind scheme, the first of two, none without slashes or arguments, an unreadable one told", async () => {
   const durumlar = [
     { ne: "upper-case scheme, text kept", args: () => [`TALVIK://${adres}/oda?sifre=GizLi`], sifre: "GizLi" },
     { ne: "two links: the first wins", args: () => [`talvik://${adres}/oda?sifre=bir`, `talvik://${adres}/oda?sifre=iki`], sifre: "bir" },
     { ne: "an option before the link", args: () => ["--bilinmeyen", `Talvik://${adres}/oda`], sifre: "" },
     { ne: "no slashes: no link", args: () => [`talvik:${adres}/oda?sifre=GizLi`] },
     { ne: "no arguments", args: () => [] },
+    { ne: "a link the page cannot read: told, connect screen", args: () => ["talvik://"], toast: "Geçerli bir adres ya da davet linki yazın." },
   ];
   for (const d of durumlar) {
     const istemci = await istemciBaslat({ ekran: ekran.ekran, args: d.args() });
@@ -44,6 +45,7 @@ test("links on the command line: case-blind scheme, the first of two, none witho
       } else {
         await sayfa.bekle(baglanEkrani, `${d.ne}: connect screen`);
         assert.deepEqual(await sayfa.degerlendir(sonuc), { server: null, invite: null, invited: [] }, d.ne);
+        assert.equal(await sayfa.degerlendir(() => document.querySelector("#toast").textContent), d.toast ?? "", d.ne);
       }
       // The page has taken what there was: nothing is left for a second request.
       assert.equal(await sayfa.degerlendir(() => talvikKabuk.cagir("baslangic_linki")), null, d.ne);
@@ -61,7 +63,7 @@ test("a reload gets no start-up link and goes back to the stored server; the win
     const sayfa = await istemci.sayfa();
     await sayfa.bekle(() => document.querySelector("#rooms .invited"), "invited room");
     await sayfa.degerlendir(() => { window.eskiSayfa = true; location.reload(); });
-    await sayfa.bekle(() => !window.eskiSayfa && typeof S !== "undefined" && !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room"), "reloaded page connected");
+    await sayfa.bekle(() => !window.eskiSayfa && !document.querySelector("#conn").classList.contains("off") && document.querySelector("#rooms .room"), "reloaded page connected");
     assert.deepEqual(await sayfa.degerlendir(sonuc), { server: adres, invite: null, invited: [] });
 
     // The one top-level window of the program, as X sees it.

@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createNamespace, launchChromium } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
-import { sekme, gelenSes, sesGeliyor } from "../web/tarayici.mjs";
+import { sekme, gelenSes, sesGeliyor, durumda, sesi } from "../web/tarayici.mjs";
 import { ekranAc, istemciBaslat } from "./istemci.mjs";
 
 const ADRES = "10.77.9.1";
@@ -52,7 +52,7 @@ test("an invite link opens the client in the room's server; client and browser h
   await tarayici.fill("#pw", "s1fre");
   await tarayici.press("#pw", "Enter");
   await tarayici.waitForSelector("#room:not([hidden])");
-  const tarayiciId = await tarayici.evaluate(() => S.myId);
+  const tarayiciId = await durumda(tarayici, () => S.myId);
 
   // The client joins with the link's password: no prompt, straight into the room.
   await sayfa.degerlendir(() => document.querySelector('#rooms [data-room="genel"]').click());
@@ -61,7 +61,7 @@ test("an invite link opens the client in the room's server; client and browser h
   const istemciId = await sayfa.degerlendir("S.myId");
 
   await sesGeliyor(() => sayfa.degerlendir(gelenSes, tarayiciId), "client hears the browser", 60000);
-  await sesGeliyor(() => tarayici.evaluate(gelenSes, istemciId), "browser hears the client", 60000);
+  await sesGeliyor(() => sesi(tarayici, istemciId), "browser hears the client", 60000);
   await tarayici.waitForSelector(`#people [data-id="${istemciId}"].speaking`);
   await sayfa.bekle((id) => document.querySelector(`#people [data-id="${id}"]`)?.classList.contains("speaking"), "speaking mark on the client", 30000, tarayiciId);
   await sayfa.ekranGoruntusu("istemci-oda");

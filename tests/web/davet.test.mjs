@@ -10,7 +10,7 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { chromiumFlags } from "../rtc/harness.js";
 import { sunucuBaslat } from "../yardimci/sunucu.mjs";
-import { toastBekle, ekranGoruntusu, duyuyor } from "./tarayici.mjs";
+import { toastBekle, ekranGoruntusu, duyuyor, durumda } from "./tarayici.mjs";
 
 const SUNUCU_IP = "10.77.13.1";
 const ARKADAS_IP = "10.77.13.2";
@@ -98,7 +98,7 @@ test("the admin card shows the fingerprint of the certificate the server logged"
   await yonetici.goto(`http://localhost:${PORT}/`);
   await yonetici.waitForSelector("#hostCard:not([hidden]) .y-sertifika:not([hidden])").catch(async (e) => {
     // What the page knew, for the failure report.
-    console.log(yonetici.url(), JSON.stringify(await yonetici.evaluate(() => ({ y: S.yonetici, ag: S.ag, v: S.yonetim, ws: S.ws && S.ws.readyState, h: document.querySelector("#hostCard").hidden }))), yonetici.hatalar);
+    console.log(yonetici.url(), JSON.stringify(await durumda(yonetici, () => ({ y: S.yonetici, ag: S.ag, v: S.yonetim, ws: S.ws && S.ws.readyState, h: document.querySelector("#hostCard").hidden }))), yonetici.hatalar);
     throw e;
   });
   const logdaki = s.log().match(/HTTPS sertifikası SHA-256: ([0-9A-F:]+)/)[1].split(":");
@@ -117,7 +117,7 @@ test("a friend in another namespace opens the browser invite, joins with its pas
   await ev.fill("#pw", SIFRE);
   await ev.press("#pw", "Enter");
   await ev.waitForSelector("#room:not([hidden])");
-  const evId = await ev.evaluate(() => S.myId);
+  const evId = await durumda(ev, () => S.myId);
   await ev.click("#tarayiciDavet");
   const beklenen = `https://${SUNUCU_IP}:${PORT}/#${encodeURIComponent(ODALAR[1].id)}?sifre=${encodeURIComponent(SIFRE)}`;
   await toastBekle(ev, `Tarayıcı daveti kopyalandı: ${beklenen} ${NOT}`, true);
@@ -132,13 +132,13 @@ test("a friend in another namespace opens the browser invite, joins with its pas
   await arkadas.waitForSelector(`#rooms .room.invited[data-room="${ODALAR[1].id}"]`);
   assert.equal(arkadas.url(), `https://${SUNUCU_IP}:${PORT}/`);
   assert.equal(await arkadas.evaluate(() => window.isSecureContext), true);
-  assert.equal(await arkadas.evaluate(() => S.yonetici), false);
+  assert.equal(await durumda(arkadas, () => S.yonetici), false);
   // No password dialog: the link carried it.
   await arkadas.fill("#name", "Arkadaş");
   await arkadas.click(`#rooms [data-room="${ODALAR[1].id}"]`);
   await arkadas.waitForSelector("#room:not([hidden])");
-  const arkadasId = await arkadas.evaluate(() => S.myId);
-  assert.equal(await arkadas.evaluate(() => S.ws.url), `wss://${SUNUCU_IP}:${PORT}/ws`);
+  const arkadasId = await durumda(arkadas, () => S.myId);
+  assert.equal(await durumda(arkadas, () => S.ws.url), `wss://${SUNUCU_IP}:${PORT}/ws`);
 
   await duyuyor(arkadas, evId, "the friend hears the host");
   await duyuyor(ev, arkadasId, "the host hears the friend");

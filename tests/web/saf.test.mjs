@@ -1,21 +1,16 @@
 // The page's pure functions and the microphone gate, as tables.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { betikYukle } from "./yukle.mjs";
+import { betikYukle, depo, modulYukle } from "./yukle.mjs";
 
-// Objects made inside the VM context belong to another realm; compare them as plain data.
+const { S } = await modulYukle("durum.js");
+const { parseAddr, davetAdresi, inviteLink, tarayiciDaveti, davetParcasiOku, esc, sliderToTh, levelToPct, sesliBlokVar, store } =
+  await modulYukle("yardimci.js");
+
+// Objects made inside a VM context belong to another realm; compare them as plain data.
 const duz = (x) => JSON.parse(JSON.stringify(x));
 
-function sayfa(localStorage = new Map()) {
-  const ls = {
-    getItem: (k) => (localStorage.has(k) ? localStorage.get(k) : null),
-    setItem: (k, v) => localStorage.set(k, String(v)),
-  };
-  return betikYukle("app.js", { localStorage: ls });
-}
-
 test("parseAddr", () => {
-  const parseAddr = sayfa()("parseAddr");
   const tablo = [
     ["85.1.2.3", { host: "85.1.2.3:7400", room: null, password: "" }],
     ["  85.1.2.3:7401  ", { host: "85.1.2.3:7401", room: null, password: "" }],
@@ -35,7 +30,7 @@ test("parseAddr", () => {
     // a browser invite pasted into the address field
     ["https://10.0.0.2:7400/#oda%20a?sifre=x%26y%23z", { host: "10.0.0.2:7400", room: "oda a", password: "x&y#z" }],
   ];
-  for (const [girdi, beklenen] of tablo) assert.deepEqual(duz(parseAddr(girdi)), beklenen, girdi);
+  for (const [girdi, beklenen] of tablo) assert.deepEqual(parseAddr(girdi), beklenen, girdi);
 
   // Nothing usable: empty, white space in the host, no host, a broken percent escape.
   for (const girdi of ["", "   ", null, undefined, "85.1.2.3 :7400", "talvik://", "talvik:///oda", "h/oda%zz", "h/%E0%A4%A", "https://h:1/#%zz"]) {
@@ -44,11 +39,9 @@ test("parseAddr", () => {
 });
 
 test("davetAdresi chooses the address a friend can reach", () => {
-  const run = sayfa();
-  const davetAdresi = run("davetAdresi");
   const durum = (server, ag) => {
-    run("S").server = server;
-    run("S").ag = ag;
+    S.server = server;
+    S.ag = ag;
   };
   const lan = ["192.168.1.20:7400", "10.0.0.4:7400"];
   const tablo = [
@@ -71,26 +64,19 @@ test("davetAdresi chooses the address a friend can reach", () => {
 });
 
 test("inviteLink builds the link that parseAddr reads back", () => {
-  const run = sayfa();
-  run("S").server = "localhost:7400";
-  run("S").ag = { public: "85.1.2.3:7400", cgnat: false, lan: ["192.168.1.20:7400"] };
-  const inviteLink = run("inviteLink");
-  const parseAddr = run("parseAddr");
+  S.server = "localhost:7400";
+  S.ag = { public: "85.1.2.3:7400", cgnat: false, lan: ["192.168.1.20:7400"] };
   assert.equal(inviteLink("genel", ""), "talvik://85.1.2.3:7400/genel");
   assert.equal(inviteLink("genel", "gizli"), "talvik://85.1.2.3:7400/genel?sifre=gizli");
   assert.equal(inviteLink("oda-2", "a b", "[::1]:7400"), "talvik://[::1]:7400/oda-2?sifre=a%20b");
   for (const [oda, sifre] of [["takım a/b", "ş?f&r=e +%"], ["x", "çok gizli"], ["y#z", ""]]) {
-    const p = duz(parseAddr(inviteLink(oda, sifre, "h:7400")));
-    assert.deepEqual(p, { host: "h:7400", room: oda, password: sifre });
+    assert.deepEqual(parseAddr(inviteLink(oda, sifre, "h:7400")), { host: "h:7400", room: oda, password: sifre });
   }
 });
 
 test("the browser invite carries room and password after # and reads back whole", () => {
-  const run = sayfa();
-  run("S").server = "localhost:7400";
-  run("S").ag = { public: "", cgnat: false, lan: ["192.168.1.20:7400"] };
-  const tarayiciDaveti = run("tarayiciDaveti");
-  const davetParcasiOku = run("davetParcasiOku");
+  S.server = "localhost:7400";
+  S.ag = { public: "", cgnat: false, lan: ["192.168.1.20:7400"] };
   // The same address as the other invites: here the home network, since the page is on loopback.
   assert.equal(tarayiciDaveti("genel", ""), "https://192.168.1.20:7400/#genel");
   assert.equal(tarayiciDaveti("genel", "gizli", "85.1.2.3:7400"), "https://85.1.2.3:7400/#genel?sifre=gizli");
@@ -108,7 +94,7 @@ test("the browser invite carries room and password after # and reads back whole"
     assert.ok(link.startsWith("https://10.0.0.1:7400/#"), link);
     const parca = link.slice(link.indexOf("#"));
     assert.equal(parca.indexOf("#", 1), -1, link); // one fragment, so nothing of it is cut off
-    assert.deepEqual(duz(davetParcasiOku(parca)), { room: oda, password: sifre }, link);
+    assert.deepEqual(davetParcasiOku(parca), { room: oda, password: sifre }, link);
   }
   // What a person may type or a browser may hand over.
   const okunan = [
@@ -117,14 +103,13 @@ test("the browser invite carries room and password after # and reads back whole"
     ["#oda?x=1&sifre=%C3%A7ay", { room: "oda", password: "çay" }],
     ["#oda?sifre=a?b", { room: "oda", password: "a?b" }],
   ];
-  for (const [girdi, beklenen] of okunan) assert.deepEqual(duz(davetParcasiOku(girdi)), beklenen, girdi);
+  for (const [girdi, beklenen] of okunan) assert.deepEqual(davetParcasiOku(girdi), beklenen, girdi);
   for (const girdi of ["", "#", "#?sifre=x", "#%zz", "#oda%E0%A4%A?sifre=1", null]) {
     assert.equal(davetParcasiOku(girdi), null, String(girdi));
   }
 });
 
 test("esc escapes the five HTML characters", () => {
-  const esc = sayfa()("esc");
   const tablo = [
     [`<img src=x onerror="a('b')">&`, "&lt;img src=x onerror=&quot;a(&#39;b&#39;)&quot;&gt;&amp;"],
     ["Ayşe & Can", "Ayşe &amp; Can"],
@@ -137,9 +122,6 @@ test("esc escapes the five HTML characters", () => {
 });
 
 test("threshold slider and level meter share one log scale", () => {
-  const run = sayfa();
-  const sliderToTh = run("sliderToTh");
-  const levelToPct = run("levelToPct");
   const yakin = (a, b, tol, ad) => assert.ok(Math.abs(a - b) <= tol, `${ad}: ${a} ~ ${b}`);
   yakin(sliderToTh(0), 0.0005, 0.00001, "0");
   yakin(sliderToTh(35), 0.0032, 0.00001, "35");
@@ -150,7 +132,6 @@ test("threshold slider and level meter share one log scale", () => {
 });
 
 test("a voice speaks when any block of the window is loud, however short", () => {
-  const sesliBlokVar = sayfa()("sesliBlokVar");
   // A 20 ms beep at 48 kHz, quiet enough that the whole window's RMS stays under the threshold.
   const pencere = (uzunluk, bas, son, genlik) =>
     Float32Array.from({ length: uzunluk }, (_, i) => (i >= bas && i < son ? genlik * Math.sin(i / 10) : 0));
@@ -167,8 +148,7 @@ test("a voice speaks when any block of the window is loud, however short", () =>
 
 test("store keeps JSON under talvik. keys and falls back to the default", () => {
   const ls = new Map([["talvik.bozuk", "{nope"], ["talvik.sens", "12"]]);
-  const run = sayfa(ls);
-  const store = run("store");
+  globalThis.localStorage = depo(ls);
   assert.equal(store.get("sens", 35), 12);
   assert.equal(store.get("yok", 35), 35);
   assert.equal(store.get("bozuk", "x"), "x");
@@ -178,11 +158,9 @@ test("store keeps JSON under talvik. keys and falls back to the default", () => 
   assert.equal(ls.get("talvik.name"), '"Can"');
 
   // Storage that refuses to work neither throws nor loses the default.
-  const kirik = betikYukle("app.js", {
-    localStorage: { getItem() { throw new Error("kapalı"); }, setItem() { throw new Error("dolu"); } },
-  })("store");
-  assert.equal(kirik.get("sens", 35), 35);
-  kirik.set("sens", 50);
+  globalThis.localStorage = { getItem() { throw new Error("kapalı"); }, setItem() { throw new Error("dolu"); } };
+  assert.equal(store.get("sens", 35), 35);
+  store.set("sens", 50);
 });
 
 // ------------------------------------------------------------------ the gate

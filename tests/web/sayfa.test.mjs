@@ -2,7 +2,7 @@
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { SahteSunucu, sahteSunuculariDurdur } from "./sahteSunucu.mjs";
-import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
+import { tarayiciAc, sekme, toastBekle, ekranGoruntusu, durumBekle, durumda } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));
@@ -126,7 +126,7 @@ describe("joining", () => {
     await page.press("#pw", "Enter");
     await toastBekle(page, "Oda şifresi yanlış.");
     assert.ok(await page.isVisible("#lobby"));
-    assert.equal(await page.evaluate(() => S.pc), null, "the failed join is torn down");
+    assert.equal(await durumda(page, () => S.pc), null, "the failed join is torn down");
 
     await page.click('#rooms [data-room="gizli"]');
     await page.fill("#pw", "1234");
@@ -217,7 +217,7 @@ describe("negotiation", () => {
     sunucu.gonder(o, { type: "offer", sdp });
     sunucu.gonder(o, { type: "candidate", candidate: { candidate: "candidate:1 1 udp 2122260223 127.0.0.1 9 typ host", sdpMid: "0", sdpMLineIndex: 0, usernameFragment: null } });
     sunucu.gonder(o, { type: "offer", sdp });
-    await page.waitForFunction(() => S.remotes.has("cccccccccccc"));
+    await durumBekle(page, () => S.remotes.has("cccccccccccc"));
     for (let i = 0; i < 50 && gelen(sunucu, "answer").length < 2; i++) await page.waitForTimeout(100);
     const cevaplar = gelen(sunucu, "answer");
     assert.equal(cevaplar.length, 2, "one answer per offer, none lost to a race");
@@ -229,24 +229,24 @@ describe("negotiation", () => {
     assert.match(aday.candidate.candidate, /^candidate:/);
     assert.deepEqual(Object.keys(aday.candidate).sort(), ["candidate", "sdpMLineIndex", "sdpMid", "usernameFragment"]);
 
-    assert.equal(await page.evaluate(() => S.remotes.get("cccccccccccc").audio.volume), 0.4);
+    assert.equal(await durumda(page, () => S.remotes.get("cccccccccccc").audio.volume), 0.4);
     await page.$eval('#people [data-id="cccccccccccc"] .vol', (el) => {
       el.value = "75";
       el.dispatchEvent(new Event("input", { bubbles: true }));
     });
-    assert.equal(await page.evaluate(() => S.remotes.get("cccccccccccc").audio.volume), 0.75);
+    assert.equal(await durumda(page, () => S.remotes.get("cccccccccccc").audio.volume), 0.75);
 
     // A new microphone replaces the sent track on the same connection, with no new negotiation.
-    const once = await page.evaluate(() => ({ iz: S.mic.track.id }));
+    const once = await durumda(page, () => ({ iz: S.mic.track.id }));
     await page.$eval("#device", (el) => el.dispatchEvent(new Event("change")));
-    await page.waitForFunction((eski) => S.mic && S.mic.track.id !== eski, once.iz);
-    assert.ok(await page.evaluate(() => S.pc.getSenders().some((s) => s.track === S.mic.track)));
+    await durumBekle(page, (eski) => S.mic && S.mic.track.id !== eski, once.iz);
+    assert.ok(await durumda(page, () => S.pc.getSenders().some((s) => s.track === S.mic.track)));
     assert.equal(gelen(sunucu, "answer").length, 2);
 
     // Mert leaves: his voice stops at the next drawing.
     sunucu.odalar[0].peers = sunucu.odalar[0].peers.filter((p) => p.id !== mert.id);
     sunucu.yayinla();
-    await page.waitForFunction(() => S.remotes.size === 0);
+    await durumBekle(page, () => S.remotes.size === 0);
 
     // An offer after the visit was torn down gets no answer.
     await page.click("#leave");
@@ -269,7 +269,7 @@ describe("connection", () => {
     await toastBekle(page, "Sunucu bağlantısı koptu.");
     assert.ok(await page.$eval("#conn", (c) => c.classList.contains("off")));
     assert.ok(await page.isVisible("#lobby"));
-    assert.equal(await page.evaluate(() => S.mic), null, "the microphone is released");
+    assert.equal(await durumda(page, () => S.mic), null, "the microphone is released");
 
     const yeni = await new SahteSunucu({ ad: "Geri Geldi" }).baslat(port);
     await page.waitForFunction(() => !document.querySelector("#conn").classList.contains("off"), null, { timeout: 8000 });
@@ -364,6 +364,26 @@ describe("desktop client", () => {
     await bitir(page, sunucu);
   });
 
+  test("an unusable start-up link is reported; the stored server or the connect form shows", async () => {
+    const sunucu = await new SahteSunucu().baslat();
+    const adres = `127.0.0.1:${sunucu.port}`;
+    for (const link of ["talvik://", "talvik://ev sunucusu:7400/genel"]) {
+      const page = await sekme(krom.baglam, { masaustuLinki: link });
+      await page.goto(`http://${adres}/`);
+      await toastBekle(page, "Geçerli bir adres ya da davet linki yazın.");
+      await page.waitForSelector("#connect:not([hidden])");
+      await page.evaluate((a) => localStorage.setItem("talvik.server", JSON.stringify(a)), adres);
+      await page.reload();
+      await toastBekle(page, "Geçerli bir adres ya da davet linki yazın.");
+      await page.waitForSelector("#rooms .room");
+      assert.equal(await page.textContent("#srvName"), "Deneme Sunucusu");
+      await page.evaluate(() => localStorage.clear());
+      assert.deepEqual(page.hatalar, [], link);
+      await page.close();
+    }
+    await sunucu.durdur();
+  });
+
   test("a link handed over while in a room leaves it first; a switch does not", async () => {
     const sunucu = await new SahteSunucu().baslat();
     const page = await sekme(krom.baglam, { masaustuLinki: `talvik://127.0.0.1:${sunucu.port}` });
@@ -379,7 +399,7 @@ describe("desktop client", () => {
     assert.equal(gelen(sunucu, "leave").length, 1);
 
     await odayaGir(page, "genel");
-    await page.evaluate((p) => switchTo(`127.0.0.1:${p}`), sunucu.port);
+    await page.evaluate(async (p) => (await import("/baglanti.js")).switchTo(`127.0.0.1:${p}`), sunucu.port);
     await page.waitForSelector("#lobby:not([hidden])");
     assert.equal(gelen(sunucu, "leave").length, 1, "a switch sends no leave");
     await bitir(page, sunucu);

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createNamespace, launchChromium } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { sekme, toastBekle, ekranGoruntusu, bekleKadar, sesi, kart, duyuyor } from "./tarayici.mjs";
+import { sekme, toastBekle, ekranGoruntusu, bekleKadar, sesi, kart, duyuyor, durumBekle, durumda } from "./tarayici.mjs";
 
 const ODALAR = [
   { id: "genel", ad: "Genel Sohbet", sifre: "" },
@@ -51,7 +51,7 @@ async function gir(page, ad, oda = "genel") {
   await page.fill("#name", ad);
   await page.click(`#rooms [data-room="${oda}"]`);
   await page.waitForSelector("#room:not([hidden])");
-  return page.evaluate(() => S.myId);
+  return durumda(page, () => S.myId);
 }
 
 // The voice falls silent and stays so for longer than the fake microphone's pauses between
@@ -102,17 +102,17 @@ test("two pages in one room hear each other; mute, a new microphone and leaving 
   await duyuyor(ada, boraId, "Bora speaks again");
 
   // A new microphone goes out on the same connection, without a new offer.
-  const teklif = await bora.evaluate(() => S.pc.remoteDescription.sdp);
-  const eskiIz = await bora.evaluate(() => S.mic.track.id);
+  const teklif = await durumda(bora, () => S.pc.remoteDescription.sdp);
+  const eskiIz = await durumda(bora, () => S.mic.track.id);
   await bora.$eval("#device", (el) => el.dispatchEvent(new Event("change")));
-  await bora.waitForFunction((eski) => S.mic && S.mic.track.id !== eski, eskiIz);
+  await durumBekle(bora, (eski) => S.mic && S.mic.track.id !== eski, eskiIz);
   await duyuyor(ada, boraId, "Bora's new microphone");
-  assert.equal(await bora.evaluate(() => S.pc.remoteDescription.sdp), teklif);
+  assert.equal(await durumda(bora, () => S.pc.remoteDescription.sdp), teklif);
 
   // Bora leaves: his card goes and his voice stops on Ada's page.
   await bora.click("#leave");
   await ada.waitForSelector(kart(boraId), { state: "detached" });
-  await ada.waitForFunction(() => S.remotes.size === 0);
+  await durumBekle(ada, () => S.remotes.size === 0);
   await kapat(ada, bora);
 });
 
@@ -148,7 +148,7 @@ test("a locked room: the dialog, the real server's refusal of a wrong password, 
   await ada.press("#pw", "Enter");
   await toastBekle(ada, "Oda şifresi yanlış.");
   assert.ok(await ada.isVisible("#lobby"));
-  assert.equal(await ada.evaluate(() => S.pc), null, "the refused join is torn down");
+  assert.equal(await durumda(ada, () => S.pc), null, "the refused join is torn down");
   assert.equal(await ada.textContent('#rooms [data-room="gizli"] .count'), "0 kişi");
 
   await ada.click('#rooms [data-room="gizli"]');
@@ -179,7 +179,7 @@ test("volumes by name, the name and the threshold survive reloads of either page
       el.dispatchEvent(new Event("input", { bubbles: true }));
     }, deger);
   }
-  const ses = (id) => ada.evaluate((k) => S.remotes.get(k)?.audio.volume, id);
+  const ses = (id) => durumda(ada, (k) => S.remotes.get(k)?.audio.volume, id);
   await bekleKadar(() => ses(boraId), (v) => v === 0.4, "Bora's voice at 40");
 
   await ada.reload();
@@ -189,7 +189,7 @@ test("volumes by name, the name and the threshold survive reloads of either page
   await ada.click('#rooms [data-room="genel"]');
   await ada.waitForSelector("#room:not([hidden])");
   assert.equal(await ada.inputValue(surgu()), "40");
-  assert.equal(await ada.evaluate(() => S.mic.gate.parameters.get("threshold").value.toFixed(5)), (10 ** (-3.3 + 2.3 * 0.7)).toFixed(5));
+  assert.equal(await durumda(ada, () => S.mic.gate.parameters.get("threshold").value.toFixed(5)), (10 ** (-3.3 + 2.3 * 0.7)).toFixed(5));
   await bekleKadar(() => ses(boraId), (v) => v === 0.4, "Bora's voice at 40 after Ada's reload");
 
   // Bora comes back as a new session: the volume follows his name.
@@ -206,12 +206,12 @@ test("volumes by name, the name and the threshold survive reloads of either page
 test("the server restarted under a page in a room: toast, red dot, back in the lobby", async () => {
   const ada = await ac("Ada");
   await gir(ada, "Ada");
-  await ada.waitForFunction(() => S.pc && S.pc.connectionState === "connected");
+  await durumBekle(ada, () => S.pc && S.pc.connectionState === "connected");
   await s.durdur();
   await toastBekle(ada, "Sunucu bağlantısı koptu.");
   assert.ok(await ada.$eval("#conn", (c) => c.classList.contains("off")));
   assert.ok(await ada.isVisible("#lobby"));
-  assert.deepEqual(await ada.evaluate(() => [S.pc, S.mic, S.roomId, S.remotes.size]), [null, null, null, 0]);
+  assert.deepEqual(await durumda(ada, () => [S.pc, S.mic, S.roomId, S.remotes.size]), [null, null, null, 0]);
 
   s = await sunucuBaslat({ agAlani: ag.name, klasor: s.klasor, port });
   await baglandi(ada);

@@ -83,7 +83,14 @@ export async function bekleKadar(olc, kosul, ne, ms = 20000) {
   throw new Error(`timed out: ${ne} (last: ${JSON.stringify(deger)})`);
 }
 
-// Runs in the page: what it receives from one person, from its own peer connection's statistics.
+// The page's modules keep their state out of the global scope. These run `fn(arg)` in the page
+// with the state module's S and Y in scope: importing that module gives the page's own instance.
+export const durumIfadesi = (fn, arg) =>
+  `import("/durum.js").then(({ S, Y }) => (${fn})(${JSON.stringify(arg) ?? ""}))`;
+export const durumda = (page, fn, arg) => page.evaluate(durumIfadesi(fn, arg));
+export const durumBekle = (page, fn, arg) => bekleKadar(() => durumda(page, fn, arg), Boolean, String(fn), BEKLEME_MS);
+
+// Runs in the page (with S in scope): what it receives from one person, from its own peer connection's statistics.
 export async function gelenSes(kimden) {
   const iz = S.remotes.get(kimden)?.stream.getAudioTracks()[0];
   if (!iz || !S.pc) return null;
@@ -96,7 +103,7 @@ export async function gelenSes(kimden) {
   return null;
 }
 
-export const sesi = (page, kimden) => page.evaluate(gelenSes, kimden);
+export const sesi = (page, kimden) => durumda(page, gelenSes, kimden);
 
 export const kart = (id) => `#people [data-id="${id}"]`;
 

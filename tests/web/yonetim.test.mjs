@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { SahteSunucu, sahteSunuculariDurdur } from "./sahteSunucu.mjs";
-import { tarayiciAc, sekme, toastBekle, ekranGoruntusu } from "./tarayici.mjs";
+import { tarayiciAc, sekme, toastBekle, ekranGoruntusu, durumda } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));
@@ -167,7 +167,7 @@ test("operations send the right admin messages and confirm with toasts", async (
   await admin.fill("#yAd", "   ");
   await admin.click("#yAdKaydet");
   await toastBekle(admin, "Sunucu adı boş olamaz.");
-  assert.equal(await admin.evaluate(() => Y.bekleyen), "");
+  assert.equal(await durumda(admin, () => Y.bekleyen), "");
 
   assert.deepEqual([...admin.hatalar, ...ziyaretci.hatalar], []);
   await ziyaretci.close();

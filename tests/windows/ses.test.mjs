@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createNamespace, launchChromium } from '../rtc/harness.js';
 import { bosPort } from '../yardimci/sunucu.mjs';
-import { sekme, duyuyor, kart } from '../web/tarayici.mjs';
+import { sekme, duyuyor, kart, durumda } from '../web/tarayici.mjs';
 import { klasorHazirla, baslat, durdur, kendiWine } from './wine.mjs';
 
 const oda = (id, ad) => ({ id, ad, sifre: '' });
@@ -41,7 +41,7 @@ async function gir(ad, adres) {
   await page.fill('#name', ad);
   await page.click('#rooms [data-room="genel"]');
   await page.waitForSelector('#room:not([hidden])');
-  return { page, id: await page.evaluate(() => S.myId) };
+  return { page, id: await durumda(page, () => S.myId) };
 }
 
 test('two pages in one room on the Windows program hear each other', async () => {

@@ -1,0 +1,43 @@
+// The page's state: one record for the page, one for the admin card. Every module that reads or
+// changes them imports them from here.
+
+// The desktop shell serves this folder under its own host and scheme and offers its commands
+// through one global object; the shell uses the same three values.
+const MASAUSTU_HOST = "talvik.localhost";
+const MASAUSTU_SEMA = "talvik-istemci:";
+export const KABUK = "talvikKabuk";
+export const IS_APP =
+  location.hostname === MASAUSTU_HOST ||
+  location.protocol === MASAUSTU_SEMA ||
+  typeof globalThis[KABUK] !== "undefined";
+
+export const S = {
+  server: IS_APP ? null : location.host,
+  everConnected: false,
+  retry: null,
+  invite: null,
+  lastPassword: "",
+  ag: null,
+  yonetici: false,
+  sifreler: {},
+  yonetim: undefined,
+  ws: null,
+  myId: null,
+  rooms: [],
+  roomId: null,
+  pc: null,
+  chain: Promise.resolve(),
+  ctx: null,
+  mic: null,
+  muted: false,
+  remotes: new Map(),
+  speakingSelf: false,
+};
+
+// The admin card: whether it is built, its room rows by room id, and the operation sent and not
+// yet confirmed.
+export const Y = {
+  kuruldu: false,
+  satirlar: new Map(),
+  bekleyen: "",
+};
