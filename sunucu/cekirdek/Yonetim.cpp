@@ -18,6 +18,12 @@ void kayitHatasiniBildir(Client& c, const Sonuc<void>& kayit) {
   if (!kayit) c.send(hataMesaji(kayit.hata().mesaj));
 }
 
+// Refusals are sent without the lock: a session's write never waits under it.
+void reddet(std::unique_lock<std::mutex>& kilit, Client& c, std::string metin) {
+  kilit.unlock();
+  c.send(hataMesaji(std::move(metin)));
+}
+
 }  // namespace
 
 msg Yonetim::gorunumLocked() const {
@@ -68,10 +74,8 @@ void Yonetim::odaEkle(Client& c, const msg& m) {
   const std::string ad = temizMetin(m.Name, kOdaAdiSiniri);
   if (ad.empty()) return c.send(hataMesaji("Oda adı yazın."));
   std::unique_lock kilit(mu_);
-  if (!odalar_.ekleLocked(odaKimligi(ad), ad, kirp(m.Password, kSifreSiniri))) {
-    kilit.unlock();
-    return c.send(hataMesaji(bicimle("En fazla %d oda açık olabilir.", kOdaSiniri)));
-  }
+  if (!odalar_.ekleLocked(odaKimligi(ad), ad, kirp(m.Password, kSifreSiniri)))
+    return reddet(kilit, c, bicimle("En fazla %d oda açık olabilir.", kOdaSiniri));
   const auto kayit = odalarDegistiLocked();
   kilit.unlock();
   logYaz("Yönetim: '%s' odası eklendi", ad.c_str());
@@ -81,10 +85,7 @@ void Yonetim::odaEkle(Client& c, const msg& m) {
 void Yonetim::odaDuzenle(Client& c, const msg& m) {
   std::unique_lock kilit(mu_);
   const auto oda = odalar_.bulLocked(m.Room);
-  if (!oda) {
-    kilit.unlock();
-    return c.send(hataMesaji("Oda bulunamadı."));
-  }
+  if (!oda) return reddet(kilit, c, "Oda bulunamadı.");
   if (std::string ad = temizMetin(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
   if (m.SifreDegis) oda->Password = kirp(m.Password, kSifreSiniri);
   const auto kayit = odalarDegistiLocked();
@@ -95,14 +96,8 @@ void Yonetim::odaDuzenle(Client& c, const msg& m) {
 void Yonetim::odaSil(Client& c, const msg& m) {
   std::unique_lock kilit(mu_);
   const auto oda = odalar_.bulLocked(m.Room);
-  if (!oda) {
-    kilit.unlock();
-    return c.send(hataMesaji("Oda bulunamadı."));
-  }
-  if (odalar_.acikLocked().size() == 1) {
-    kilit.unlock();
-    return c.send(hataMesaji("En az bir oda kalmalı."));
-  }
+  if (!oda) return reddet(kilit, c, "Oda bulunamadı.");
+  if (odalar_.acikLocked().size() == 1) return reddet(kilit, c, "En az bir oda kalmalı.");
   std::vector<std::shared_ptr<Client>> uyeler;
   for (const auto& [id, uye] : oda->peers) uyeler.push_back(uye);
   odalar_.silLocked(oda);
