@@ -22,10 +22,8 @@ using namespace std::chrono_literals;
 // click); a session that keeps sending faster than this is flooding and is ended.
 constexpr double kMesajKovasi = 200;
 constexpr double kSaniyedeMesaj = 50;
-// Wrong room passwords of one session: the first few are typing mistakes; after them every join
-// waits, and a session that keeps guessing is ended.
-constexpr int kSifreYavaslatma = 3;
-constexpr auto kSifreBeklemesi = 1s;
+// Wrong room passwords of one session: one that keeps guessing is ended (its sender's guesses
+// also take turns, see SifreDenemeleri).
 constexpr int kSifreDenemeSiniri = 10;
 // WebSocket close codes.
 constexpr std::uint16_t kGecersizVeri = 1007;
@@ -102,8 +100,12 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
       kapanis = kGecersizVeri;
       break;
     }
-    if (m->Type == "join" && c->yanlisSifre >= kSifreYavaslatma) co_await bekle(kSifreBeklemesi);
-    mesajiIsle(c, *m);
+    {
+      // A join to a room with a password holds its sender's turn until it has been handled.
+      const auto sira = m->Type == "join" ? uyelik_.sifreSirasi(*c, *m) : SifreDenemeleri::Sira();
+      if (sira.bekleme() > sira.bekleme().zero()) co_await bekle(sira.bekleme());
+      mesajiIsle(c, *m);
+    }
     if (c->yanlisSifre >= kSifreDenemeSiniri) {
       logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
       kapanis = kKuralIhlali;

@@ -1,9 +1,19 @@
 #include "cekirdek/Uyelik.h"
 
+#include "cekirdek/UzakAdres.h"
 #include "gunluk/Log.h"
 #include "metin/Metin.h"
 
 namespace talvik {
+
+SifreDenemeleri::Sira Uyelik::sifreSirasi(const Client& c, const msg& m) {
+  {
+    std::lock_guard kilit(mu_);
+    const auto oda = odalar_.bulLocked(m.Room);
+    if (!oda || oda->Password.empty()) return {};
+  }
+  return sifreler_.siraAl(gondereninAnahtari(c.ws->uzakAdres()));
+}
 
 void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
   leave(c);
@@ -12,6 +22,7 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
   if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
   if (!oda->Password.empty() && m.Password != oda->Password) {
     ++c->yanlisSifre;
+    sifreler_.yanlis(gondereninAnahtari(c->ws->uzakAdres()));
     msg yanlis = hataMesaji("Oda şifresi yanlış.");
     yanlis.Room = oda->ID;
     return c->send(yanlis);

@@ -10,6 +10,7 @@
 #include "cekirdek/Medya.h"
 #include "cekirdek/Odalar.h"
 #include "cekirdek/Oturumlar.h"
+#include "cekirdek/SifreDenemeleri.h"
 #include "mesaj/Mesaj.h"
 #include "rtc/PeerConnection.h"
 
@@ -21,6 +22,9 @@ class Uyelik {
   Uyelik(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek)
       : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek) {}
 
+  // How long the join `m` waits before it is handled: joins to rooms with a password take turns
+  // once their sender has guessed wrong a few times.
+  SifreDenemeleri::Sira sifreSirasi(const Client& c, const msg& m);
   void join(const std::shared_ptr<Client>& c, const msg& m);
   void leave(const std::shared_ptr<Client>& c);
   // Leaves only while c's peer connection is `only` (when given): a stale report changes nothing.
@@ -35,6 +39,7 @@ class Uyelik {
   Medya& medya_;
   BellekIadesi& bellek_;
   std::int64_t sira_ = 0;  // guarded by mu_: the order members joined in
+  SifreDenemeleri sifreler_;
 };
 
 }  // namespace talvik

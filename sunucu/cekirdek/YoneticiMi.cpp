@@ -1,35 +1,13 @@
 #include "cekirdek/YoneticiMi.h"
 
-#include <boost/asio/ip/address.hpp>
 #include <algorithm>
 #include <array>
 #include <string>
 
+#include "cekirdek/UzakAdres.h"
+
 namespace talvik {
 namespace {
-
-std::optional<std::string_view> adresinHostu(std::string_view adres) {
-  if (adres.starts_with('[')) {
-    const std::size_t kapanis = adres.find(']');
-    if (kapanis == std::string_view::npos || kapanis + 1 >= adres.size() || adres[kapanis + 1] != ':') return std::nullopt;
-    return adres.substr(1, kapanis - 1);
-  }
-  const std::size_t iki = adres.rfind(':');
-  if (iki == std::string_view::npos) return std::nullopt;
-  const std::string_view host = adres.substr(0, iki);
-  if (host.find_first_of(":[]") != std::string_view::npos) return std::nullopt;
-  return host;
-}
-
-bool geriDonusMu(std::string_view host) {
-  namespace ip = boost::asio::ip;
-  boost::system::error_code ec;
-  auto adres = ip::make_address(std::string(host), ec);
-  if (ec) return false;
-  if (adres.is_v6() && adres.to_v6().is_v4_mapped()) adres = ip::make_address_v4(ip::v4_mapped, adres.to_v6());
-  if (adres.is_v4()) return adres.to_v4().to_bytes()[0] == 127;
-  return adres.to_v6().is_loopback();
-}
 
 bool rakamMi(char c) { return c >= '0' && c <= '9'; }
 bool harfMi(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -121,8 +99,9 @@ std::optional<std::string> urlHostAdi(std::string_view url) {
 }  // namespace
 
 bool yoneticiMi(std::string_view uzakAdres, std::optional<std::string_view> origin) {
-  const auto host = adresinHostu(uzakAdres);
-  if (!host || !geriDonusMu(*host)) return false;
+  const auto ip = adresinIP(uzakAdres);
+  const bool geriDonus = ip && (ip->is_v4() ? ip->to_v4().to_bytes()[0] == 127 : ip->to_v6().is_loopback());
+  if (!geriDonus) return false;
   if (!origin || origin->empty()) return true;
   const auto ad = urlHostAdi(*origin);
   if (!ad) return false;

@@ -135,6 +135,32 @@ test('a name with a line feed or controls gives one clean log line; a leaving se
 });
 
 // One masked text frame, as a client sends it (short texts only).
+test('guesses from many sessions of one address take turns, logged per address', async () => {
+  const port = await bosPort();
+  const s = await sunucuBaslat({ ayar: { port, odalar: [{ id: 'gizli', ad: 'Gizli', sifre: 'dogru' }] } });
+  try {
+    const oturumlar = [];
+    for (let i = 0; i < 12; i++) {
+      const c = await baglan(s.port, { origin: BASKA_SITE });
+      await selamlasma(c);
+      oturumlar.push(c);
+    }
+    // All at once, each session its one guess: the address's turns are 0, 0, 0, 1, ..., 7, 9, 13 s.
+    const bas = Date.now();
+    const cevaplar = await Promise.all(oturumlar.map((c, i) => {
+      c.gonder({ type: 'join', room: 'gizli', password: `tahmin${i}`, name: 'x' });
+      return turBekle(c, 'error', 120000).then(() => Date.now() - bas);
+    }));
+    cevaplar.sort((a, b) => a - b);
+    assert.ok(cevaplar[11] >= 12500, `${cevaplar}`);
+    await s.logBekle(/127\.0\.0\.1 adresinden \d+ yanlış oda şifresi/);
+    assert.ok(!/tahmin/.test(s.log()), s.log());
+    await Promise.all(oturumlar.map((c) => c.kapat()));
+  } finally {
+    await s.durdur();
+  }
+});
+
 function istemciCercevesi(metin) {
   const veri = Buffer.from(metin);
   const c = Buffer.alloc(6 + veri.length);
