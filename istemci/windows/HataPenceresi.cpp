@@ -9,8 +9,9 @@
 
 namespace talvik::istemci {
 
-void baslatilamadiPenceresi(const std::string& neden, const std::optional<std::string>& link) {
+void baslatilamadiPenceresi(const std::string& neden, const std::string& cozum, const std::optional<std::string>& link) {
   std::string metin = "Talvik başlatılamadı: " + neden + ".";
+  if (!cozum.empty()) metin += "\n\n" + cozum;
   const auto davet = link ? tarayiciDavetiAdresi(*link) : std::nullopt;
   if (davet) {
     metin += "\n\nDavete şimdi tarayıcıdan katılabilirsiniz; bunun için bir şey kurmanız gerekmez:\n" + *davet +

@@ -60,6 +60,19 @@ std::string hataAciklamasi(const PencereHatasi& hata) {
   return {};
 }
 
+std::string hataCozumu(const PencereHatasi& hata) {
+  switch (hata.tur) {
+    case PencereHatasi::Tur::yukleyiciYok:
+      return "talvik-istemci.exe ile WebView2Loader.dll aynı klasörde durmalı.";
+    case PencereHatasi::Tur::calismaZamaniYok:
+      return "Çalışma zamanını Microsoft'un WebView2 sayfasındaki \"Evergreen\" kurucusuyla kurup Talvik'i yeniden açın.";
+    case PencereHatasi::Tur::pencereYok:
+    case PencereHatasi::Tur::webGorunumuYok:
+      return "Talvik'i yeniden açmayı deneyin.";
+  }
+  return {};
+}
+
 std::optional<PencereHatasi> Pencere::calistir() {
   const auto yukleyiciYolu = programYolu().parent_path() / kYukleyici;
   // Its full path: a DLL of that name elsewhere on the search path is not ours.

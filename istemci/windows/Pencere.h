@@ -20,6 +20,8 @@ struct PencereHatasi {
 };
 // In Turkish, for standard error and the error window.
 std::string hataAciklamasi(const PencereHatasi& hata);
+// What the user can do about it, for the error window.
+std::string hataCozumu(const PencereHatasi& hata);
 
 class Pencere {
  public:

@@ -25,10 +25,11 @@ namespace {
 
 // Standard error exists only when the starter handed one over (a GUI program has no console);
 // the error window says the same to everyone else.
-[[noreturn]] void baslatilamadi(const std::string& neden, const std::optional<std::string>& link) {
+[[noreturn]] void baslatilamadi(const std::string& neden, const std::string& cozum,
+                                const std::optional<std::string>& link) {
   std::fprintf(stderr, "Talvik başlatılamadı: %s\n", neden.c_str());
   std::fflush(stderr);
-  baslatilamadiPenceresi(neden, link);
+  baslatilamadiPenceresi(neden, cozum, link);
   std::exit(EXIT_FAILURE);
 }
 
@@ -39,7 +40,7 @@ int main() {
   const std::vector<std::string> argumanlar = komutSatiri();
   const std::optional<std::string> link = linkBul(argumanlar);
   // The web view and the shell's dialogs want a single-threaded apartment on this thread.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) baslatilamadi("COM başlatılamadı", link);
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) baslatilamadi("COM başlatılamadı", "", link);
 
   // Before the facility, so that its thread never outlives the window it hands starts to.
   BaslangicLinki baslangic(link);
@@ -48,7 +49,8 @@ int main() {
   TekKopya tekKopya(genis(uygulamaKimligi) + L"-" + kullaniciSidi().value_or(L"kullanici"));
   switch (tekKopya.baslat(argumanlar, calismaKlasoru())) {
     case TekKopya::Sonuc::devredildi: return EXIT_SUCCESS;
-    case TekKopya::Sonuc::ulasilamadi: baslatilamadi("çalışan kopyaya ulaşılamadı", link);
+    case TekKopya::Sonuc::ulasilamadi:
+      baslatilamadi("çalışan kopyaya ulaşılamadı", "Açık Talvik penceresini kapatıp yeniden deneyin.", link);
     case TekKopya::Sonuc::ilkKopya: break;
   }
 
@@ -62,7 +64,7 @@ int main() {
   if (const auto hata = pencere.calistir()) {
     // Later starts no longer come here: the next one starts on its own and shows its own way in.
     tekKopya.birak();
-    baslatilamadi(hataAciklamasi(*hata), link);
+    baslatilamadi(hataAciklamasi(*hata), hataCozumu(*hata), link);
   }
   return EXIT_SUCCESS;
 }
