@@ -14,7 +14,9 @@ void baslatilamadiPenceresi(const std::string& neden, const std::string& cozum, 
   if (!cozum.empty()) metin += "\n\n" + cozum;
   const auto davet = link ? tarayiciDavetiAdresi(*link) : std::nullopt;
   if (davet) {
+    // The server's own certificate: the browser warns once, as the page's browser invite says.
     metin += "\n\nDavete şimdi tarayıcıdan katılabilirsiniz; bunun için bir şey kurmanız gerekmez:\n" + *davet +
+             "\nTarayıcı bir kez sertifika uyarısı gösterecek; «Gelişmiş» → «Devam et» diyebilirsiniz."
              "\n\nDavet tarayıcıda açılsın mı?";
   }
   const UINT tur = MB_ICONERROR | MB_SETFOREGROUND | (davet ? MB_YESNO : MB_OK);
