@@ -1,6 +1,5 @@
 #include "Pencere.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "KabukBetigi.h"

@@ -29,9 +29,12 @@ ComPtr<ICoreWebView2WebResourceResponse> sayfaYaniti(ICoreWebView2Environment& o
   std::optional<std::string> icerik;
   std::string tur;
   if (bizimAdres(adres)) {
-    const std::string yol = dar(adres.substr(kok().size()));
-    icerik = kaynak.oku(yol.empty() ? "/" : yol);
-    if (const auto goreli = goreliYol(yol.empty() ? "/" : yol)) tur = icerikTuru(*goreli);
+    // The origin alone asks for the folder.
+    const std::string yol = adres.size() > kok().size() ? dar(adres.substr(kok().size())) : std::string("/");
+    if (const auto goreli = goreliYol(yol)) {
+      icerik = kaynak.oku(yol);
+      tur = icerikTuru(*goreli);
+    }
   }
   const bool var = icerik.has_value();
   const std::string govde = var ? *icerik : std::string();
