@@ -85,6 +85,12 @@ test('without the web view runtime and without a link: the error window alone, n
   assert.deepEqual(tarayici.acilanlar().slice(once), []);
 });
 
+test('without its loader beside it: the error window names WebView2Loader.dll', async () => {
+  const { kod, log } = await hataPenceresiyleBitir(programKlasoru('Yalnız Program', [ISTEMCI]), [], 'wine-istemci-yukleyici');
+  assert.notEqual(kod, 0);
+  assert.match(log, /^Talvik başlatılamadı: WebView2Loader\.dll programın yanında bulunamadı: /m);
+});
+
 test('single copy: a later start hands its arguments and working folder over and ends with 0; a killed copy blocks nothing', async () => {
   const klasor = programKlasoru('Tek Kopya Ğ', [TEKKOPYA]);
   const calisma = programKlasoru('Çalışma Ü', []);
