@@ -304,6 +304,10 @@ LRESULT Pencere::mesaj(HWND h, UINT mesaj, WPARAM w, LPARAM l) {
         denetleyici_->put_Bounds(r);
       }
       return 0;
+    case WM_SETFOCUS:
+      // The page takes the keyboard whenever the window does.
+      if (denetleyici_) denetleyici_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
     case WM_MOVE:
       if (denetleyici_) denetleyici_->NotifyParentWindowPositionChanged();
       return 0;
