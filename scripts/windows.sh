@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds talvik-sunucu.exe and the Windows unit tests with mingw-w64 into build-windows/.
+# Cross-builds talvik-sunucu.exe, talvik-istemci.exe (with WebView2Loader.dll beside it) and the
+# Windows tests with mingw-w64 into build-windows/.
 # The static libraries (OpenSSL, libsrtp2, miniupnpc, GoogleTest) are built from Debian's source
-# packages once, into a cache folder named after their versions; a missing folder is rebuilt.
+# packages once, into a cache folder named after their versions; a missing folder is rebuilt. The
+# WebView2 SDK comes from NuGet through dotnet into the same cache; without dotnet the client is
+# skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kok=$PWD
@@ -11,6 +14,8 @@ kok=$PWD
 OPENSSL=3.0.17-1~deb12u2
 SRTP=2.5.0-3
 MINIUPNPC=2.2.4-1
+# The WebView2 SDK (NuGet package Microsoft.Web.WebView2): its header and x64 loader DLL.
+WEBVIEW2=1.0.2903.40
 # Raise when the way the libraries are built changes.
 TARIF=2
 
@@ -106,6 +111,26 @@ EOF
   cd "$kok"
 }
 
+# The SDK's package as NuGet unpacks it, restored by a throw-away project that only references it.
+webview2Getir() {
+  local hedef="$1" is cerceve
+  is=$(mktemp -d)
+  trap 'rm -rf "$is"' RETURN
+  # A framework that every SDK of that major version carries, so nothing else is fetched.
+  cerceve="net$(dotnet --version | cut -d. -f1).0"
+  cat >"$is/webview2.csproj" <<EOF
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>$cerceve</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageReference Include="Microsoft.Web.WebView2" Version="$WEBVIEW2" /></ItemGroup>
+</Project>
+EOF
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$is/webview2.csproj" --packages "$is/paketler" >/dev/null \
+    || { echo "WebView2 SDK'sı alınamadı: Microsoft.Web.WebView2 $WEBVIEW2" >&2; return 1; }
+  rm -rf "$hedef"
+  cp -r "$is/paketler/microsoft.web.webview2/$WEBVIEW2" "$hedef"
+  touch "$hedef/tamam"
+}
+
 # Built in place (the libraries' pkg-config and CMake files name their folder); "tamam" is written
 # last, so a folder without it is the rest of a broken run and is built again.
 if [ ! -f "$onek/tamam" ]; then
@@ -117,8 +142,20 @@ if [ ! -f "$onek/tamam" ]; then
   echo "Windows kütüphaneleri derlendi ($(( $(date +%s) - baslangic )) s): $onek"
 fi
 
+webview2=""
+if command -v dotnet >/dev/null 2>&1; then
+  webview2="$onbellek/webview2-$WEBVIEW2"
+  [ -f "$webview2/tamam" ] || webview2Getir "$webview2"
+else
+  echo "talvik-istemci.exe atlandı: WebView2 SDK'sı NuGet'ten dotnet ile alınır, bu makinede dotnet yok (README: Windows istemcisi)."
+fi
+
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$kok/cmake/mingw-w64.cmake" -DTALVIK_WIN_ONEK="$onek" \
-  -DCMAKE_BUILD_TYPE=Release -DTALVIK_TESTS=ON "$@" >/dev/null
+  -DTALVIK_WEBVIEW2="$webview2" -DCMAKE_BUILD_TYPE=Release -DTALVIK_TESTS=ON "$@" >/dev/null
 cmake --build build-windows -j"$paralel"
 # The copy for users, without symbols (8 MB instead of 20).
 x86_64-w64-mingw32-strip -o build-windows/talvik-sunucu.exe build-windows/sunucu/talvik-sunucu.exe
+if [ -n "$webview2" ]; then
+  x86_64-w64-mingw32-strip -o build-windows/talvik-istemci.exe build-windows/istemci/windows/talvik-istemci.exe
+  cp build-windows/istemci/windows/WebView2Loader.dll build-windows/
+fi

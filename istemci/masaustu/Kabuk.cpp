@@ -1,14 +1,11 @@
 #include "Kabuk.h"
 
-#include "Link.h"
+#include "KabukKomutu.h"
 
 namespace talvik::istemci {
 
 QString Kabuk::cagir(const QString& komut) {
-  if (komut == QLatin1String("baslangic_linki")) {
-    if (const auto link = baslangic_.al()) return jsonMetni(*link);
-  }
-  return QStringLiteral("null");
+  return QString::fromStdString(kabukKomutu(komut.toStdString(), baslangic_));
 }
 
 }  // namespace talvik::istemci

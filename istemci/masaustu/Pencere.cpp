@@ -75,6 +75,6 @@ void Pencere::oneGetir() {
   activateWindow();
 }
 
-void Pencere::linkAc(const QString& link) { page()->runJavaScript(linkAcBetigi(link)); }
+void Pencere::linkAc(const std::string& link) { page()->runJavaScript(QString::fromStdString(linkAcBetigi(link))); }
 
 }  // namespace talvik::istemci

@@ -1,6 +1,7 @@
 #pragma once
 // The window "main": the built-in web client in a view of its own profile.
 #include <QWebEngineView>
+#include <string>
 
 class QWebEngineProfile;
 
@@ -16,7 +17,7 @@ class Pencere : public QWebEngineView {
   // Out of the minimised state, shown and focused.
   void oneGetir();
   // Hands a link to the page; a page that is not the web client ignores it.
-  void linkAc(const QString& link);
+  void linkAc(const std::string& link);
 };
 
 }  // namespace talvik::istemci

@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "BaslangicLinki.h"
 #include "Kabuk.h"
@@ -37,6 +39,13 @@ QStringList argumanlar(int argc, char** argv) {
   return liste;
 }
 
+// The shared core reads UTF-8.
+std::vector<std::string> utf8(const QStringList& liste) {
+  std::vector<std::string> sonuc;
+  for (const QString& s : liste) sonuc.push_back(s.toStdString());
+  return sonuc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +73,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(ikon);
   if (!tekKopya.dinle()) baslatilamadi(QStringLiteral("tek kopya soketi açılamadı"));
 
-  BaslangicLinki baslangic(linkBul(args));
+  BaslangicLinki baslangic(linkBul(utf8(args)));
   Kabuk kabuk(baslangic);
 
   if (const auto h = linkSemasiniKaydet(QCoreApplication::applicationFilePath())) {
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
   Pencere pencere(profil, kabuk);
   QObject::connect(&tekKopya, &TekKopya::ikinciBaslangic, &pencere, [&pencere](const QStringList& a) {
     pencere.oneGetir();
-    if (const auto link = linkBul(a)) pencere.linkAc(*link);
+    if (const auto link = linkBul(utf8(a))) pencere.linkAc(*link);
   });
   pencere.show();
   return uygulama.exec();

@@ -5,7 +5,7 @@ import {
   mkdtempSync, mkdirSync, copyFileSync, writeFileSync, readFileSync, existsSync, rmSync, chmodSync, openSync, closeSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { promisify } from 'node:util';
 import { bekle, komut } from '../yardimci/sunucu.mjs';
 
@@ -55,12 +55,12 @@ function calistir(w, program, ...args) {
 // The program's output goes to a file, not a pipe: helpers that Wine starts on the way (the
 // desktop's explorer, for the browser) inherit it and would hold a pipe open long after the end.
 // Its hosts file is the tests' own, so its STUN server is at loopback (see yardimci/sunucu.mjs).
-function wineBaslat(w, klasor, args, env = {}) {
+function wineBaslat(w, klasor, args, env = {}, exe = 'talvik-sunucu.exe', cwd = tmpdir()) {
   const is = geciciKlasor('talvik-wine-cikti-');
-  const [program, programArgs] = komut('wine', [join(klasor, 'talvik-sunucu.exe'), ...args], { agAlani: w.agAlani, klasor: is });
+  const [program, programArgs] = komut('wine', [join(klasor, exe), ...args], { agAlani: w.agAlani, klasor: is });
   const dosya = join(is, 'cikti.txt');
   const fd = openSync(dosya, 'w');
-  const surec = spawn(program, programArgs, { cwd: tmpdir(), env: { ...w.env, ...env }, stdio: ['ignore', fd, fd] });
+  const surec = spawn(program, programArgs, { cwd, env: { ...w.env, ...env }, stdio: ['ignore', fd, fd] });
   closeSync(fd);
   return { surec, cikti: () => readFileSync(dosya, 'utf8') };
 }
@@ -78,6 +78,14 @@ export function tarayiciKaydi() {
     PATH: `${bin}:${process.env.PATH}`,
     acilanlar: () => (existsSync(kayit) ? readFileSync(kayit, 'utf8').split('\n').filter(Boolean) : []),
   };
+}
+
+// A fresh folder with Turkish letters holding copies of the files given (their paths).
+export function programKlasoru(ad, dosyalar) {
+  const klasor = join(geciciKlasor('talvik-wine-'), ad);
+  mkdirSync(klasor);
+  for (const d of dosyalar) copyFileSync(d, join(klasor, basename(d)));
+  return klasor;
 }
 
 // A fresh "Talvik Sunucu Ğüşİ" folder holding a copy of the program and, if given, its settings.
@@ -104,9 +112,10 @@ export async function wineKomutuIle(w, ...args) {
   }
 }
 
-// Starts the program; resolves once it has logged `hazir`. The program finds its folder itself.
-export async function baslat(klasor, args, { hazir = /Bu bilgisayardan:/, wine = ORTAK, ms = 60000 } = {}) {
-  const { surec, cikti } = wineBaslat(wine, klasor, args);
+// Starts the program (`exe` in `klasor`, from the working folder `cwd`); resolves once it has
+// logged `hazir`. The program finds its folder itself.
+export async function baslat(klasor, args, { hazir = /Bu bilgisayardan:/, wine = ORTAK, ms = 60000, exe, cwd } = {}) {
+  const { surec, cikti } = wineBaslat(wine, klasor, args, {}, exe, cwd);
   const bitis = new Promise((resolve) => surec.on('close', (kod) => resolve(kod)));
   for (const son = Date.now() + ms; !hazir.test(cikti());) {
     if (surec.exitCode !== null || Date.now() > son) throw new Error(`program did not get ready: ${cikti()}`);
@@ -121,9 +130,9 @@ export async function baslat(klasor, args, { hazir = /Bu bilgisayardan:/, wine =
 }
 
 // Runs the program to its end; resolves to its status and log.
-export function sonunaKadar(klasor, args, { wine = ORTAK, env = {}, ms = 60000 } = {}) {
+export function sonunaKadar(klasor, args, { wine = ORTAK, env = {}, ms = 60000, exe, cwd } = {}) {
   return new Promise((resolve, reject) => {
-    const { surec, cikti } = wineBaslat(wine, klasor, args, env);
+    const { surec, cikti } = wineBaslat(wine, klasor, args, env, exe, cwd);
     const t = setTimeout(() => { surec.kill('SIGKILL'); reject(new Error(`program did not end: ${cikti()}`)); }, ms);
     surec.on('close', (kod) => { clearTimeout(t); resolve({ kod, stderr: cikti() }); });
   });

@@ -1,17 +1,18 @@
 #pragma once
-// Invite links on the command line and the script that hands one to the page.
-#include <QString>
-#include <QStringList>
+// Invite links on the command line and the script that hands one to the page. Texts are UTF-8.
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace talvik::istemci {
 
 // The first argument after the program path that starts with "talvik://" in any case of ASCII
 // letters, as it was given.
-std::optional<QString> linkBul(const QStringList& argumanlar);
+std::optional<std::string> linkBul(const std::vector<std::string>& argumanlar);
 // The text as a JavaScript/JSON string literal.
-QString jsonMetni(const QString& metin);
+std::string jsonMetni(std::string_view metin);
 // The script that gives a link to a page that defines talvikLinkAc, and does nothing elsewhere.
-QString linkAcBetigi(const QString& link);
+std::string linkAcBetigi(std::string_view link);
 
 }  // namespace talvik::istemci

@@ -1,8 +1,10 @@
 #include "BaslangicLinki.h"
 
+#include <utility>
+
 namespace talvik::istemci {
 
-std::optional<QString> BaslangicLinki::al() {
+std::optional<std::string> BaslangicLinki::al() {
   std::lock_guard kilit(mu_);
   return std::exchange(link_, std::nullopt);
 }

@@ -1,0 +1,14 @@
+#include "KabukKomutu.h"
+
+#include "Link.h"
+
+namespace talvik::istemci {
+
+std::string kabukKomutu(std::string_view komut, BaslangicLinki& baslangic) {
+  if (komut == "baslangic_linki") {
+    if (const auto link = baslangic.al()) return jsonMetni(*link);
+  }
+  return "null";
+}
+
+}  // namespace talvik::istemci

@@ -1,0 +1,61 @@
+#pragma once
+// The window "main": the built-in web client in the system's web view (WebView2).
+#include <windows.h>
+#include <WebView2.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BaslangicLinki.h"
+#include "ComIsleyici.h"
+
+namespace talvik::istemci {
+
+struct PencereHatasi {
+  enum class Tur { yukleyiciYok, calismaZamaniYok, pencereYok, webGorunumuYok };
+  Tur tur;
+  HRESULT kod;
+};
+// In Turkish, for standard error and the error window.
+std::string hataAciklamasi(const PencereHatasi& hata);
+// What the user can do about it, for the error window.
+std::string hataCozumu(const PencereHatasi& hata);
+
+class Pencere {
+ public:
+  explicit Pencere(BaslangicLinki& baslangic) : baslangic_(baslangic) {}
+  Pencere(const Pencere&) = delete;
+  Pencere& operator=(const Pencere&) = delete;
+
+  // Builds the window with its web view and runs until it is closed; the error when either
+  // cannot be built.
+  std::optional<PencereHatasi> calistir();
+  // From any thread: a later start's arguments. The window comes forward; a link goes to the page.
+  void ikinciBaslangic(std::vector<std::string> argumanlar);
+
+ private:
+  static LRESULT CALLBACK yordam(HWND pencere, UINT mesaj, WPARAM w, LPARAM l);
+  LRESULT mesaj(HWND pencere, UINT mesaj, WPARAM w, LPARAM l);
+  std::optional<PencereHatasi> pencereYap();
+  HRESULT ortamYap(const std::wstring& profil);
+  HRESULT webGorunumuKur(ICoreWebView2Controller* denetleyici);
+  void olaylariBagla();
+  void bitir(PencereHatasi hata);
+  void oneGetir();
+  void bekleyenBaslangiclar();
+
+  BaslangicLinki& baslangic_;
+  HMODULE yukleyici_ = nullptr;
+  HWND hwnd_ = nullptr;
+  ComPtr<ICoreWebView2Environment> ortam_;
+  ComPtr<ICoreWebView2Controller> denetleyici_;
+  ComPtr<ICoreWebView2> gorunum_;
+  std::optional<PencereHatasi> hata_;
+  // Later starts wait here for the window's thread; hwnd_ is read under it by other threads.
+  std::mutex mu_;
+  std::vector<std::vector<std::string>> bekleyen_;
+};
+
+}  // namespace talvik::istemci
