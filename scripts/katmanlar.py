@@ -17,7 +17,7 @@ from collections import defaultdict
 KOK = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 AGACLAR = ["temel", "rtc", "sunucu", "istemci"]
 # Where "x/y.h" is looked for, after the including file's own folder.
-ARAMA = ["", "sunucu", "istemci/masaustu"]
+ARAMA = ["", "sunucu", "istemci/ortak"]
 ATLA = ("/tests", "/web", "/build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
