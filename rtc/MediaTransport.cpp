@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "rtc/Random.h"
 #include "rtc/RemoteTrack.h"
-#include "rtc/RtpCodecCapability.h"
 #include "rtc/RtpSender.h"
+#include "rtc/base/Random.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/rtcp/RtcpPacket.h"
 
 namespace rtc {

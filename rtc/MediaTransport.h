@@ -10,7 +10,7 @@
 
 #include "rtc/DatagramSink.h"
 #include "rtc/PeerConnectionState.h"
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 #include "rtc/dtls/Certificate.h"
 #include "rtc/dtls/DtlsTransport.h"
 #include "rtc/ice/IceLiteAgent.h"

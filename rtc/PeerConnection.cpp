@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rtc/Clock.h"
-#include "rtc/Random.h"
+#include "rtc/base/Clock.h"
+#include "rtc/base/Random.h"
 #include "rtc/sdp/SdpAnswer.h"
 #include "rtc/sdp/SdpOffer.h"
 

@@ -18,9 +18,9 @@
 #include "rtc/MediaTransport.h"
 #include "rtc/PeerConnectionState.h"
 #include "rtc/RemoteTrack.h"
-#include "rtc/Result.h"
 #include "rtc/RtpSender.h"
 #include "rtc/RtpTransceiver.h"
+#include "rtc/base/Result.h"
 
 namespace rtc {
 

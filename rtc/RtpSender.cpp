@@ -1,7 +1,7 @@
 #include "rtc/RtpSender.h"
 
 #include "rtc/MediaTransport.h"
-#include "rtc/Random.h"
+#include "rtc/base/Random.h"
 
 namespace rtc {
 

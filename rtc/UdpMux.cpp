@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rtc/Clock.h"
 #include "rtc/MediaTransport.h"
+#include "rtc/base/Clock.h"
 #include "rtc/ice/IceLiteAgent.h"
 #include "rtc/stun/StunMessage.h"
 

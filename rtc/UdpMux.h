@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "rtc/DatagramSink.h"
-#include "rtc/Result.h"
-#include "rtc/SocketWaiter.h"
-#include "rtc/UdpBatch.h"
+#include "rtc/base/Result.h"
+#include "rtc/platform/SocketWaiter.h"
+#include "rtc/platform/UdpBatch.h"
 
 namespace rtc {
 

@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "rtc/ByteOrder.h"
 #include "rtc/ConnectionContext.h"
 #include "rtc/LocalStaticRtpTrack.h"
 #include "rtc/MediaTransport.h"
 #include "rtc/RemoteTrack.h"
 #include "rtc/RtpSender.h"
 #include "rtc/UdpMux.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/dtls/Certificate.h"
 
 namespace rtc::testing {

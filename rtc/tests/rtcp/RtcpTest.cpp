@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/rtcp/ReceiveStatistics.h"
 #include "rtc/rtcp/RtcpPacket.h"
 #include "rtc/rtcp/TransportFeedback.h"
