@@ -74,7 +74,7 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
  private:
   // TransportObserver, media thread.
   void onTransportState(PeerConnectionState state) override;
-  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override;
+  std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) override;
 
   // Runs f(*this) on the media thread later, keeping the connection alive until then.
   template <class F>

@@ -61,10 +61,10 @@ class ForwardingRig final : private TransportObserver {
     for (std::size_t i = 0; i < receivers; ++i) {
       auto t = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
       (void)t->startSrtpForTest(keys(static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i)), remote);
-      auto s = std::make_unique<RtpSender>(t.get());
+      auto s = std::make_unique<RtpSender>(*t);
       s->setTrack(track);
       track->bind(s.get(), mux_);
-      t->addSender(s.get());
+      t->addSendStatistics(s->statistics());
       receivers_.push_back(std::move(t));
       senders.push_back(std::move(s));
     }
@@ -110,7 +110,7 @@ class ForwardingRig final : private TransportObserver {
     return SrtpKeyMaterial{profile_, key(local), key(remoteSeed)};
   }
   void onTransportState(PeerConnectionState) override {}
-  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override {
+  std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) override {
     remote = std::make_shared<RemoteTrack>(context_, opusCodec(), ssrc, "speaker", "mic");
     remote->forwardTo(track, nullptr);
     return remote;
