@@ -33,7 +33,7 @@ Result<std::shared_ptr<PeerConnection>> PeerConnection::create(std::shared_ptr<E
   if (!engine) return makeError(ErrorCode::InvalidArgument, "ses motoru verilmedi");
   auto pc = std::make_shared<PeerConnection>(std::move(engine));
   // Nothing reaches the transport before the peer has our offer, so registering it needs no wait.
-  pc->post([](PeerConnection& self) { self.context_->mux().addTransport(self.transport_.get(), self.transport_->ice().localUfrag()); });
+  pc->post([](PeerConnection& self) { self.engine_->mux()->addTransport(self.transport_.get(), self.transport_->ice().localUfrag()); });
   return pc;
 }
 
@@ -129,7 +129,7 @@ void PeerConnection::attach(std::shared_ptr<LocalStaticRtpTrack> track) {
     it = transceivers_.end() - 1;
   }
   it->direction = withSending(it->direction);
-  track->bind(it->sender.get(), context_->sharedMux());
+  track->bind(it->sender.get(), engine_->mux());
   it->sender->setTrack(std::move(track));
   transport_->addSendStatistics(it->sender->statistics());
 }
@@ -212,7 +212,7 @@ void PeerConnection::closeOnMediaThread() {
     t.sender->setTrack(nullptr);
   }
   transport_->close();
-  context_->mux().removeTransport(transport_.get());
+  engine_->mux()->removeTransport(transport_.get());
   endRemoteTracks();
   signaling_ = SignalingState::Closed;
   state_ = PeerConnectionState::Closed;
