@@ -25,7 +25,7 @@ bool isDtls(std::span<const std::uint8_t> d) { return !d.empty() && d[0] >= 20 &
 MediaTransport::MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer)
     : sink_(sink), cert_(std::move(cert)), observer_(observer), rtcpSsrc_(randomU32()) {
   inbound_.reserve(8);
-  sent_.reserve(16);
+  outbound_.reserve(16);
 }
 
 MediaTransport::~MediaTransport() = default;
@@ -197,7 +197,7 @@ void MediaTransport::sendReports(std::int64_t nowUs) {
   const std::int64_t unixUs = unixMicros();
   std::span<std::uint8_t> out(rtcpOut_.data(), rtcpOut_.size() - kSrtpMaxTrailer);
   std::size_t len = 0;
-  for (const auto& s : sent_)
+  for (const auto& s : outbound_)
     if (s->hasSent()) len += writeSenderReport(out.subspan(len), s->ssrc(), s->senderInfo(nowUs, unixUs));
   std::array<ReportBlock, 8> blocks;
   std::size_t n = 0;
@@ -228,11 +228,11 @@ bool MediaTransport::sendRtp(std::uint32_t ssrc, std::span<const std::uint8_t> p
 }
 
 void MediaTransport::addSendStatistics(std::shared_ptr<const SendStatistics> s) {
-  if (std::find(sent_.begin(), sent_.end(), s) == sent_.end()) sent_.push_back(std::move(s));
+  if (std::find(outbound_.begin(), outbound_.end(), s) == outbound_.end()) outbound_.push_back(std::move(s));
 }
 
 void MediaTransport::removeSendStatistics(const SendStatistics* s) {
-  std::erase_if(sent_, [s](const auto& e) { return e.get() == s; });
+  std::erase_if(outbound_, [s](const auto& e) { return e.get() == s; });
 }
 
 void MediaTransport::forgetSink(const RtpPacketSink* sink) {
@@ -276,7 +276,7 @@ void MediaTransport::close() {
   closed_ = true;
   state_ = PeerConnectionState::Closed;
   inbound_.clear();
-  sent_.clear();
+  outbound_.clear();
 }
 
 }  // namespace rtc

@@ -107,7 +107,7 @@ class MediaTransport {
   std::uint32_t rtcpSsrc_;
 
   std::vector<InboundStream> inbound_;
-  std::vector<std::shared_ptr<const SendStatistics>> sent_;
+  std::vector<std::shared_ptr<const SendStatistics>> outbound_;
   TransportFeedback feedback_;
   std::int64_t nextReportUs_ = 0;
   std::int64_t nextFeedbackUs_ = 0;

@@ -94,6 +94,7 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<ConnectionContext> context_;
   std::shared_ptr<const Certificate> cert_;
+  // Before the transceivers: their senders send through it, so it outlives them.
   std::unique_ptr<MediaTransport> transport_;
 
   // Media thread only from here on.

@@ -16,7 +16,7 @@ class MediaTransport;
 
 class RtpSender {
  public:
-  // The transport outlives the sender.
+  // Sends through `transport`, which must outlive every send.
   explicit RtpSender(MediaTransport& transport);
 
   // Null once the track was removed. Safe from any thread.
