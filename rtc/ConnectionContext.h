@@ -8,34 +8,30 @@
 #include <memory>
 #include <utility>
 
-#include "rtc/UdpMux.h"
+#include "rtc/MediaExecutor.h"
 
 namespace rtc {
 
 class ConnectionContext {
  public:
-  explicit ConnectionContext(std::shared_ptr<UdpMux> mux)
-      : mux_(std::move(mux)), callbacks_(boost::asio::make_strand(mux_->callbackPool().get_executor())) {}
-
-  UdpMux& mux() const { return *mux_; }
-  const std::shared_ptr<UdpMux>& sharedMux() const { return mux_; }
+  explicit ConnectionContext(std::shared_ptr<MediaExecutor> media)
+      : media_(std::move(media)), callbacks_(boost::asio::make_strand(media_->callbackPool().get_executor())) {}
 
   template <class F>
   auto runSync(F&& f) {
-    return mux_->runSync(std::forward<F>(f));
+    return media_->runSync(std::forward<F>(f));
   }
   template <class F>
   void post(F&& f) {
-    mux_->post(std::forward<F>(f));
+    media_->post(std::forward<F>(f));
   }
-  // Never on the media thread: callbacks may block and may call back into the stack.
   template <class F>
   void callback(F&& f) {
     boost::asio::post(callbacks_, std::forward<F>(f));
   }
 
  private:
-  std::shared_ptr<UdpMux> mux_;
+  std::shared_ptr<MediaExecutor> media_;
   boost::asio::strand<boost::asio::thread_pool::executor_type> callbacks_;
 };
 

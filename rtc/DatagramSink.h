@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rtc/Endpoint.h"
+#include "rtc/base/Endpoint.h"
 
 namespace rtc {
 

@@ -1,12 +1,7 @@
 #include "rtc/Engine.h"
 
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#endif
-
-#include "rtc/HostAddresses.h"
+#include "rtc/platform/HostAddresses.h"
+#include "rtc/platform/SocketAddress.h"
 
 namespace rtc {
 namespace {
@@ -25,8 +20,7 @@ IceCandidate candidate(const std::string& address, std::uint16_t port, IceCandid
 
 Result<std::shared_ptr<Engine>> Engine::create(EngineSettings settings) {
   if (!settings.mux) return makeError(ErrorCode::InvalidArgument, "UDP çoklayıcısı verilmedi");
-  in_addr parsed{};
-  if (!settings.publicIp.empty() && inet_pton(AF_INET, settings.publicIp.c_str(), &parsed) != 1)
+  if (!settings.publicIp.empty() && !ipv4FromText(settings.publicIp))
     return makeError(ErrorCode::InvalidArgument, "genel adres bir IPv4 adresi değil: " + settings.publicIp);
   const std::uint16_t port = settings.mux->localPort();
   std::vector<IceCandidate> cands;

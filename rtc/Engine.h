@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "rtc/IceCandidate.h"
-#include "rtc/Result.h"
-#include "rtc/RtpCodecCapability.h"
 #include "rtc/UdpMux.h"
+#include "rtc/base/Result.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/dtls/Certificate.h"
 
 namespace rtc {

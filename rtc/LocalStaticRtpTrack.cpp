@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "rtc/Clock.h"
 #include "rtc/RtpSender.h"
 #include "rtc/UdpMux.h"
+#include "rtc/base/Clock.h"
 
 namespace rtc {
 

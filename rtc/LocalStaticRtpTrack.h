@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "rtc/Result.h"
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/base/Result.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/rtp/RtpPacket.h"
 
 namespace rtc {

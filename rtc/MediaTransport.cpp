@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "rtc/Random.h"
-#include "rtc/RemoteTrack.h"
-#include "rtc/RtpCodecCapability.h"
-#include "rtc/RtpSender.h"
+#include "rtc/base/Random.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/rtcp/RtcpPacket.h"
 
 namespace rtc {
@@ -27,7 +25,7 @@ bool isDtls(std::span<const std::uint8_t> d) { return !d.empty() && d[0] >= 20 &
 MediaTransport::MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer)
     : sink_(sink), cert_(std::move(cert)), observer_(observer), rtcpSsrc_(randomU32()) {
   inbound_.reserve(8);
-  senders_.reserve(16);
+  outbound_.reserve(16);
 }
 
 MediaTransport::~MediaTransport() = default;
@@ -150,13 +148,13 @@ void MediaTransport::handleRtp(std::span<std::uint8_t> data, std::int64_t nowUs)
   if (h->transportSequence) feedback_.onPacket(*h->transportSequence, nowUs);
   auto it = std::find_if(inbound_.begin(), inbound_.end(), [&](const InboundStream& s) { return s.ssrc == h->ssrc; });
   if (it == inbound_.end()) {
-    auto track = observer_.onNewRemoteSource(h->ssrc);
-    if (!track) return;
-    inbound_.push_back(InboundStream{h->ssrc, std::move(track), ReceiveStatistics(48000)});
+    auto sink = observer_.onNewRemoteSource(h->ssrc);
+    if (!sink) return;
+    inbound_.push_back(InboundStream{h->ssrc, std::move(sink), ReceiveStatistics(48000)});
     it = inbound_.end() - 1;
   }
   it->stats.onPacket(h->sequence, h->timestamp, nowUs);
-  if (it->track) it->track->deliver(packet, *h);
+  if (it->sink) it->sink->deliver(packet, *h);
 }
 
 void MediaTransport::handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs) {
@@ -199,7 +197,7 @@ void MediaTransport::sendReports(std::int64_t nowUs) {
   const std::int64_t unixUs = unixMicros();
   std::span<std::uint8_t> out(rtcpOut_.data(), rtcpOut_.size() - kSrtpMaxTrailer);
   std::size_t len = 0;
-  for (RtpSender* s : senders_)
+  for (const auto& s : outbound_)
     if (s->hasSent()) len += writeSenderReport(out.subspan(len), s->ssrc(), s->senderInfo(nowUs, unixUs));
   std::array<ReportBlock, 8> blocks;
   std::size_t n = 0;
@@ -229,15 +227,17 @@ bool MediaTransport::sendRtp(std::uint32_t ssrc, std::span<const std::uint8_t> p
   return true;
 }
 
-void MediaTransport::addSender(RtpSender* s) {
-  if (std::find(senders_.begin(), senders_.end(), s) == senders_.end()) senders_.push_back(s);
+void MediaTransport::addSendStatistics(std::shared_ptr<const SendStatistics> s) {
+  if (std::find(outbound_.begin(), outbound_.end(), s) == outbound_.end()) outbound_.push_back(std::move(s));
 }
 
-void MediaTransport::removeSender(RtpSender* s) { std::erase(senders_, s); }
+void MediaTransport::removeSendStatistics(const SendStatistics* s) {
+  std::erase_if(outbound_, [s](const auto& e) { return e.get() == s; });
+}
 
-void MediaTransport::forgetRemoteTrack(const RemoteTrack* t) {
+void MediaTransport::forgetSink(const RtpPacketSink* sink) {
   for (auto& in : inbound_)
-    if (in.track.get() == t) in.track.reset();
+    if (in.sink.get() == sink) in.sink.reset();
 }
 
 void MediaTransport::updateState(std::int64_t nowUs) {
@@ -276,7 +276,7 @@ void MediaTransport::close() {
   closed_ = true;
   state_ = PeerConnectionState::Closed;
   inbound_.clear();
-  senders_.clear();
+  outbound_.clear();
 }
 
 }  // namespace rtc

@@ -10,11 +10,13 @@
 
 #include "rtc/DatagramSink.h"
 #include "rtc/PeerConnectionState.h"
-#include "rtc/Result.h"
+#include "rtc/RtpPacketSink.h"
+#include "rtc/base/Result.h"
 #include "rtc/dtls/Certificate.h"
 #include "rtc/dtls/DtlsTransport.h"
 #include "rtc/ice/IceLiteAgent.h"
 #include "rtc/rtcp/ReceiveStatistics.h"
+#include "rtc/rtcp/SendStatistics.h"
 #include "rtc/rtcp/TransportFeedback.h"
 #include "rtc/rtp/RtpPacket.h"
 #include "rtc/sdp/SdpAnswer.h"
@@ -22,16 +24,12 @@
 
 namespace rtc {
 
-class RemoteTrack;
-class RtpSender;
-class UdpMux;
-
 class TransportObserver {
  public:
   virtual ~TransportObserver() = default;
   virtual void onTransportState(PeerConnectionState state) = 0;
-  // An RTP packet arrived from an SSRC not seen before: the track it belongs to, or null to drop it.
-  virtual std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) = 0;
+  // An RTP packet arrived from an SSRC not seen before: where its stream goes, or null to drop it.
+  virtual std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) = 0;
 };
 
 class MediaTransport {
@@ -53,9 +51,11 @@ class MediaTransport {
   void onTick(std::int64_t nowUs);
   void close();
 
-  void addSender(RtpSender* s);
-  void removeSender(RtpSender* s);
-  void forgetRemoteTrack(const RemoteTrack* t);
+  // The outgoing streams our sender reports describe.
+  void addSendStatistics(std::shared_ptr<const SendStatistics> s);
+  void removeSendStatistics(const SendStatistics* s);
+  // Its stream's packets are dropped from now on.
+  void forgetSink(const RtpPacketSink* sink);
   // Re-stamps the packet with our SSRC for this receiver, protects and sends it; false when it
   // could not go (no keys or path yet, closed).
   bool sendRtp(std::uint32_t ssrc, std::span<const std::uint8_t> packet, const RtpHeader& h);
@@ -66,7 +66,7 @@ class MediaTransport {
  private:
   struct InboundStream {
     std::uint32_t ssrc;
-    std::shared_ptr<RemoteTrack> track;
+    std::shared_ptr<RtpPacketSink> sink;
     ReceiveStatistics stats;
   };
 
@@ -107,7 +107,7 @@ class MediaTransport {
   std::uint32_t rtcpSsrc_;
 
   std::vector<InboundStream> inbound_;
-  std::vector<RtpSender*> senders_;
+  std::vector<std::shared_ptr<const SendStatistics>> outbound_;
   TransportFeedback feedback_;
   std::int64_t nextReportUs_ = 0;
   std::int64_t nextFeedbackUs_ = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rtc/Clock.h"
-#include "rtc/Random.h"
+#include "rtc/base/Clock.h"
+#include "rtc/base/Random.h"
 #include "rtc/sdp/SdpAnswer.h"
 #include "rtc/sdp/SdpOffer.h"
 
@@ -20,7 +20,7 @@ Direction withoutSending(Direction d) {
   return d == Direction::SendRecv || d == Direction::RecvOnly ? Direction::RecvOnly : Direction::Inactive;
 }
 
-RtpTransceiver makeTransceiver(Direction d, MediaTransport* transport) {
+RtpTransceiver makeTransceiver(Direction d, MediaTransport& transport) {
   RtpTransceiver t;
   t.direction = d;
   t.sender = std::make_shared<RtpSender>(transport);
@@ -33,7 +33,7 @@ Result<std::shared_ptr<PeerConnection>> PeerConnection::create(std::shared_ptr<E
   if (!engine) return makeError(ErrorCode::InvalidArgument, "ses motoru verilmedi");
   auto pc = std::make_shared<PeerConnection>(std::move(engine));
   // Nothing reaches the transport before the peer has our offer, so registering it needs no wait.
-  pc->post([](PeerConnection& self) { self.context_->mux().addTransport(self.transport_.get(), self.transport_->ice().localUfrag()); });
+  pc->post([](PeerConnection& self) { self.engine_->mux()->addTransport(self.transport_.get(), self.transport_->ice().localUfrag()); });
   return pc;
 }
 
@@ -57,7 +57,7 @@ void PeerConnection::post(F f) {
 Result<void> PeerConnection::addTransceiverRecvOnly() {
   return context_->runSync([&]() -> Result<void> {
     if (state_ == PeerConnectionState::Closed) return closedError();
-    transceivers_.push_back(makeTransceiver(Direction::RecvOnly, transport_.get()));
+    transceivers_.push_back(makeTransceiver(Direction::RecvOnly, *transport_));
     return {};
   });
 }
@@ -125,19 +125,19 @@ void PeerConnection::attach(std::shared_ptr<LocalStaticRtpTrack> track) {
   auto it = std::find_if(transceivers_.begin(), transceivers_.end(),
                          [](const RtpTransceiver& t) { return !t.sender->track() && !t.stopUnanswered; });
   if (it == transceivers_.end()) {
-    transceivers_.push_back(makeTransceiver(Direction::SendRecv, transport_.get()));
+    transceivers_.push_back(makeTransceiver(Direction::SendRecv, *transport_));
     it = transceivers_.end() - 1;
   }
   it->direction = withSending(it->direction);
-  track->bind(it->sender.get(), context_->sharedMux());
+  track->bind(it->sender.get(), engine_->mux());
   it->sender->setTrack(std::move(track));
-  transport_->addSender(it->sender.get());
+  transport_->addSendStatistics(it->sender->statistics());
 }
 
 void PeerConnection::detach(RtpTransceiver& t) {
   t.sender->track()->unbind(t.sender.get());
   t.sender->setTrack(nullptr);
-  transport_->removeSender(t.sender.get());
+  transport_->removeSendStatistics(t.sender->statistics().get());
   t.direction = withoutSending(t.direction);
   t.stopUnanswered = true;
 }
@@ -183,7 +183,7 @@ Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
       t.remoteTrackId = a.trackId;
       if (t.remoteTrack && !sends(*t.remoteDirection)) {
         t.remoteTrack->end(makeError(ErrorCode::EndOfStream, "karşı taraf göndermeyi bıraktı"));
-        transport_->forgetRemoteTrack(t.remoteTrack.get());
+        transport_->forgetSink(t.remoteTrack.get());
         t.remoteTrack.reset();
       }
     }
@@ -210,10 +210,9 @@ void PeerConnection::closeOnMediaThread() {
   for (auto& t : transceivers_) {
     if (auto track = t.sender->track()) track->unbind(t.sender.get());
     t.sender->setTrack(nullptr);
-    t.sender->detachTransport();
   }
   transport_->close();
-  context_->mux().removeTransport(transport_.get());
+  engine_->mux()->removeTransport(transport_.get());
   endRemoteTracks();
   signaling_ = SignalingState::Closed;
   state_ = PeerConnectionState::Closed;
@@ -246,7 +245,7 @@ void PeerConnection::onTransportState(PeerConnectionState state) {
   if (state == PeerConnectionState::Failed) endRemoteTracks();
 }
 
-std::shared_ptr<RemoteTrack> PeerConnection::onNewRemoteSource(std::uint32_t ssrc) {
+std::shared_ptr<RtpPacketSink> PeerConnection::onNewRemoteSource(std::uint32_t ssrc) {
   auto it = std::find_if(transceivers_.begin(), transceivers_.end(), [&](const RtpTransceiver& t) {
     return std::find(t.remoteSsrcs.begin(), t.remoteSsrcs.end(), ssrc) != t.remoteSsrcs.end();
   });
@@ -257,7 +256,7 @@ std::shared_ptr<RemoteTrack> PeerConnection::onNewRemoteSource(std::uint32_t ssr
   if (it == transceivers_.end() || !it->remoteDirection || !sends(*it->remoteDirection)) return nullptr;
   if (it->remoteTrack) {
     it->remoteTrack->end(makeError(ErrorCode::EndOfStream, "karşı taraf akışı değiştirdi"));
-    transport_->forgetRemoteTrack(it->remoteTrack.get());
+    transport_->forgetSink(it->remoteTrack.get());
   }
   it->remoteTrack = std::make_shared<RemoteTrack>(context_, engine_->codec(), ssrc, it->remoteStreamId, it->remoteTrackId);
   fire(onTrack_, it->remoteTrack);

@@ -18,9 +18,9 @@
 #include "rtc/MediaTransport.h"
 #include "rtc/PeerConnectionState.h"
 #include "rtc/RemoteTrack.h"
-#include "rtc/Result.h"
 #include "rtc/RtpSender.h"
 #include "rtc/RtpTransceiver.h"
+#include "rtc/base/Result.h"
 
 namespace rtc {
 
@@ -74,7 +74,7 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
  private:
   // TransportObserver, media thread.
   void onTransportState(PeerConnectionState state) override;
-  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override;
+  std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) override;
 
   // Runs f(*this) on the media thread later, keeping the connection alive until then.
   template <class F>
@@ -94,6 +94,7 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<ConnectionContext> context_;
   std::shared_ptr<const Certificate> cert_;
+  // Before the transceivers: their senders send through it, so it outlives them.
   std::unique_ptr<MediaTransport> transport_;
 
   // Media thread only from here on.

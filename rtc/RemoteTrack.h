@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "rtc/Result.h"
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/RtpPacketSink.h"
+#include "rtc/base/Result.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/rtp/RtpPacket.h"
 
 namespace rtc {
@@ -17,7 +18,7 @@ namespace rtc {
 class ConnectionContext;
 class LocalStaticRtpTrack;
 
-class RemoteTrack {
+class RemoteTrack final : public RtpPacketSink {
  public:
   RemoteTrack(std::shared_ptr<ConnectionContext> context, RtpCodecCapability codec, std::uint32_t ssrc,
               std::string streamId, std::string trackId);
@@ -32,7 +33,7 @@ class RemoteTrack {
   void forwardTo(std::shared_ptr<LocalStaticRtpTrack> to, std::function<void(Error)> onEnd);
 
   // Media thread only.
-  void deliver(std::span<const std::uint8_t> packet, const RtpHeader& h);
+  void deliver(std::span<const std::uint8_t> packet, const RtpHeader& h) override;
   void end(const Error& reason);
   bool ended() const { return ended_; }
 

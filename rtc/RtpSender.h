@@ -1,13 +1,12 @@
 #pragma once
-// The sending half of a transceiver: which forwarding track it carries, under which SSRC.
-#include <cstddef>
+// The sending half of a transceiver: which forwarding track it carries, under which SSRC, through
+// which connection. What it sent is counted for that connection's sender reports.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <string>
 
-#include "rtc/rtcp/RtcpPacket.h"
+#include "rtc/rtcp/SendStatistics.h"
 #include "rtc/rtp/RtpPacket.h"
 
 namespace rtc {
@@ -17,7 +16,8 @@ class MediaTransport;
 
 class RtpSender {
  public:
-  explicit RtpSender(MediaTransport* transport);
+  // Sends through `transport`, which must outlive every send.
+  explicit RtpSender(MediaTransport& transport);
 
   // Null once the track was removed. Safe from any thread.
   std::shared_ptr<LocalStaticRtpTrack> track() const;
@@ -25,22 +25,17 @@ class RtpSender {
   // Media thread only from here on.
   void setTrack(std::shared_ptr<LocalStaticRtpTrack> track);  // a new track gets a new SSRC
   bool everHadTrack() const { return everHadTrack_; }
-  std::uint32_t ssrc() const { return ssrc_; }
+  std::uint32_t ssrc() const { return statistics_->ssrc(); }
   void send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
-  bool hasSent() const { return packets_ > 0; }
-  SenderInfo senderInfo(std::int64_t nowUs, std::int64_t unixUs) const;
-  void detachTransport() { transport_ = nullptr; }
+  // For the transport's sender reports while the sender carries a track.
+  std::shared_ptr<const SendStatistics> statistics() const { return statistics_; }
 
  private:
-  MediaTransport* transport_;
+  MediaTransport& transport_;
   mutable std::mutex mu_;  // guards track_ against readers on control threads
   std::shared_ptr<LocalStaticRtpTrack> track_;
-  std::uint32_t ssrc_;
   bool everHadTrack_ = false;
-  std::uint32_t packets_ = 0;
-  std::uint32_t octets_ = 0;
-  std::uint32_t lastTimestamp_ = 0;
-  std::int64_t lastSentUs_ = 0;
+  std::shared_ptr<SendStatistics> statistics_;
 };
 
 }  // namespace rtc

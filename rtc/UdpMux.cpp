@@ -1,9 +1,11 @@
 #include "rtc/UdpMux.h"
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 
-#include "rtc/Clock.h"
 #include "rtc/MediaTransport.h"
+#include "rtc/base/Clock.h"
 #include "rtc/ice/IceLiteAgent.h"
 #include "rtc/stun/StunMessage.h"
 
@@ -55,6 +57,11 @@ int UdpMux::waitMillis(std::int64_t nowUs) const {
   if (nextTickUs_ == 0) return -1;
   const std::int64_t us = nextTickUs_ + kTickSlackUs - nowUs;
   return us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
+}
+
+void UdpMux::post(std::function<void()> f) {
+  boost::asio::post(io_, std::move(f));
+  waiter_.wake();
 }
 
 void UdpMux::runPosted() {

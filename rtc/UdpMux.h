@@ -7,31 +7,29 @@
 // work of the connections (RTCP, DTLS and consent timers) rides on the wake-ups that packets
 // cause whenever it is due, so a busy socket needs no timer wake-ups of its own.
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "rtc/DatagramSink.h"
-#include "rtc/Result.h"
-#include "rtc/SocketWaiter.h"
-#include "rtc/UdpBatch.h"
+#include "rtc/MediaExecutor.h"
+#include "rtc/base/Result.h"
+#include "rtc/platform/SocketWaiter.h"
+#include "rtc/platform/UdpBatch.h"
 
 namespace rtc {
 
 class MediaTransport;
 
-class UdpMux final : public DatagramSink {
+class UdpMux final : public MediaExecutor, public DatagramSink {
  public:
   // Takes ownership of a bound, IPv4 UDP socket.
   static Result<std::shared_ptr<UdpMux>> create(NativeSocket boundUdpSocket);
@@ -40,27 +38,10 @@ class UdpMux final : public DatagramSink {
   UdpMux& operator=(const UdpMux&) = delete;
 
   std::uint16_t localPort() const { return port_; }
-  bool inMediaThread() const { return std::this_thread::get_id() == mediaThreadId_; }
-  boost::asio::thread_pool& callbackPool() { return callbacks_; }
-
-  // Runs f on the media thread and waits for its result; runs it in place when already there.
-  template <class F>
-  std::invoke_result_t<F&> runSync(F&& f) {
-    if (inMediaThread()) return f();
-    std::packaged_task<std::invoke_result_t<F&>()> task([&f] { return f(); });
-    auto result = task.get_future();
-    boost::asio::post(io_, [&task] { task(); });
-    waiter_.wake();
-    return result.get();
-  }
-
-  // Runs f on the media thread later, in the order of posting. The thread only looks at its
-  // queue when woken, so every post wakes it.
-  template <class F>
-  void post(F&& f) {
-    boost::asio::post(io_, std::forward<F>(f));
-    waiter_.wake();
-  }
+  bool inMediaThread() const override { return std::this_thread::get_id() == mediaThreadId_; }
+  // The thread only looks at its queue when woken, so every post wakes it.
+  void post(std::function<void()> f) override;
+  boost::asio::thread_pool& callbackPool() override { return callbacks_; }
 
   // Media thread only.
   void addTransport(MediaTransport* t, const std::string& ufrag);

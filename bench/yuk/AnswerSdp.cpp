@@ -1,6 +1,6 @@
 #include "AnswerSdp.h"
 
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/base/RtpCodecCapability.h"
 
 namespace yuk {
 namespace {

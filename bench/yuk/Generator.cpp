@@ -14,7 +14,7 @@
 #include "Member.h"
 #include "ServerProcess.h"
 #include "Tally.h"
-#include "rtc/Clock.h"
+#include "rtc/base/Clock.h"
 
 namespace yuk {
 namespace {

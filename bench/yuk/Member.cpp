@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AnswerSdp.h"
-#include "rtc/Clock.h"
+#include "rtc/base/Clock.h"
 
 namespace yuk {
 

@@ -10,9 +10,9 @@
 #include <ctime>
 
 #include "Probe.h"
-#include "rtc/ByteOrder.h"
-#include "rtc/Random.h"
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/base/ByteOrder.h"
+#include "rtc/base/Random.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/rtp/RtpPacket.h"
 
 namespace yuk {

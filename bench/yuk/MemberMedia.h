@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tally.h"
-#include "rtc/Endpoint.h"
+#include "rtc/base/Endpoint.h"
 #include "rtc/dtls/Certificate.h"
 #include "rtc/dtls/DtlsTransport.h"
 #include "rtc/sdp/SdpAnswer.h"

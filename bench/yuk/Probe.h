@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 
 namespace yuk {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "rtc/Random.h"
+#include "rtc/base/Random.h"
 
 namespace rtc {
 namespace {

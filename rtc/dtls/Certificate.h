@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 
 namespace rtc {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 #include "rtc/dtls/Certificate.h"
 #include "rtc/srtp/SrtpSession.h"
 

@@ -1,6 +1,6 @@
 #include "rtc/ice/IceLiteAgent.h"
 
-#include "rtc/Random.h"
+#include "rtc/base/Random.h"
 
 namespace rtc {
 namespace {

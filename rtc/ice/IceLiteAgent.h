@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "rtc/Endpoint.h"
+#include "rtc/base/Endpoint.h"
 #include "rtc/stun/StunMessage.h"
 
 namespace rtc {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 
 namespace rtc {
 

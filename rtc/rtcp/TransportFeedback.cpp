@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/rtcp/RtcpPacket.h"
 
 namespace rtc {

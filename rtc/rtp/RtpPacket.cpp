@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 
 namespace rtc {
 namespace {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <optional>
 
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/dtls/Certificate.h"
 
 namespace rtc {

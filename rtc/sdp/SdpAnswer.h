@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 #include "rtc/sdp/Direction.h"
 
 namespace rtc {

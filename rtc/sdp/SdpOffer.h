@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rtc/RtpCodecCapability.h"
+#include "rtc/base/RtpCodecCapability.h"
 #include "rtc/sdp/Direction.h"
 
 namespace rtc {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 
 namespace rtc {
 namespace {

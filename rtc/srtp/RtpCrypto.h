@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 #include "rtc/srtp/ReplayWindow.h"
 #include "rtc/srtp/SrtpProfile.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "rtc/Result.h"
+#include "rtc/base/Result.h"
 #include "rtc/srtp/SrtpProfile.h"
 
 struct srtp_ctx_t_;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 
 namespace rtc::stun {
 namespace {

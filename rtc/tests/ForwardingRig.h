@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "rtc/ByteOrder.h"
 #include "rtc/ConnectionContext.h"
 #include "rtc/LocalStaticRtpTrack.h"
 #include "rtc/MediaTransport.h"
 #include "rtc/RemoteTrack.h"
 #include "rtc/RtpSender.h"
 #include "rtc/UdpMux.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/dtls/Certificate.h"
 
 namespace rtc::testing {
@@ -61,10 +61,10 @@ class ForwardingRig final : private TransportObserver {
     for (std::size_t i = 0; i < receivers; ++i) {
       auto t = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
       (void)t->startSrtpForTest(keys(static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i)), remote);
-      auto s = std::make_unique<RtpSender>(t.get());
+      auto s = std::make_unique<RtpSender>(*t);
       s->setTrack(track);
       track->bind(s.get(), mux_);
-      t->addSender(s.get());
+      t->addSendStatistics(s->statistics());
       receivers_.push_back(std::move(t));
       senders.push_back(std::move(s));
     }
@@ -110,7 +110,7 @@ class ForwardingRig final : private TransportObserver {
     return SrtpKeyMaterial{profile_, key(local), key(remoteSeed)};
   }
   void onTransportState(PeerConnectionState) override {}
-  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t ssrc) override {
+  std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) override {
     remote = std::make_shared<RemoteTrack>(context_, opusCodec(), ssrc, "speaker", "mic");
     remote->forwardTo(track, nullptr);
     return remote;

@@ -216,7 +216,7 @@ TEST_F(PeerConnectionTest, CloseIsFinalAndLeavesTheTrackWritable) {
 struct StateRecorder : TransportObserver {
   std::vector<PeerConnectionState> states;
   void onTransportState(PeerConnectionState s) override { states.push_back(s); }
-  std::shared_ptr<RemoteTrack> onNewRemoteSource(std::uint32_t) override { return nullptr; }
+  std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t) override { return nullptr; }
 };
 
 TEST_F(PeerConnectionTest, NoCheckWithinThirtySecondsOfTheAnswerFails) {

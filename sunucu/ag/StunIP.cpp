@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "ag/Adres.h"
-#include "rtc/Random.h"
+#include "rtc/base/Random.h"
 #include "rtc/stun/StunMessage.h"
 
 namespace talvik {

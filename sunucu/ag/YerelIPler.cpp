@@ -1,6 +1,6 @@
 #include "ag/YerelIPler.h"
 
-#include "rtc/HostAddresses.h"
+#include "rtc/platform/HostAddresses.h"
 
 namespace talvik {
 

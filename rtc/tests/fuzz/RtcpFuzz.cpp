@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/rtcp/RtcpPacket.h"
 #include "rtc/rtcp/TransportFeedback.h"
 

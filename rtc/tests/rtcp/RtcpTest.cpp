@@ -4,9 +4,10 @@
 #include <map>
 #include <vector>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/rtcp/ReceiveStatistics.h"
 #include "rtc/rtcp/RtcpPacket.h"
+#include "rtc/rtcp/SendStatistics.h"
 #include "rtc/rtcp/TransportFeedback.h"
 
 namespace rtc {
@@ -82,6 +83,21 @@ TEST(ReceiveStatistics, CountsLossAcrossSequenceWrap) {
   EXPECT_LT(b.jitter, 5u);  // perfectly paced
   s.onPacket(3, ts, now);
   EXPECT_EQ(s.reportBlock(5, now).fractionLost, 0);
+}
+
+TEST(SendStatistics, CountsPayloadAndCarriesTheRtpClockOnUntilNow) {
+  SendStatistics s(7, 48000);
+  EXPECT_FALSE(s.hasSent());
+  s.onSent(160, 1000, 1'000'000);
+  s.onSent(100, 1960, 1'020'000);
+  const SenderInfo info = s.senderInfo(1'030'000, 0);
+  EXPECT_EQ(info.packetCount, 2u);
+  EXPECT_EQ(info.octetCount, 260u);
+  EXPECT_EQ(info.rtpTimestamp, 1960u + 480u);  // 10 ms at 48 kHz after the last packet
+  s.restart(8);  // a new stream counts from nothing
+  EXPECT_EQ(s.ssrc(), 8u);
+  EXPECT_FALSE(s.hasSent());
+  EXPECT_EQ(s.senderInfo(1'030'000, 0).packetCount, 0u);
 }
 
 TEST(RtcpPacket, ReportsWalkBackAsACompound) {

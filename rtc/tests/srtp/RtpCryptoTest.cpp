@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rtc/ByteOrder.h"
+#include "rtc/base/ByteOrder.h"
 #include "rtc/srtp/RtpCrypto.h"
 #include "rtc/srtp/SrtpPolicy.h"
 #include "rtc/srtp/SrtpSession.h"

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "rtc/SocketWaiter.h"
+#include "rtc/platform/SocketWaiter.h"
 
 namespace rtc {
 

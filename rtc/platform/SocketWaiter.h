@@ -3,7 +3,7 @@
 // or a timeout passes. One implementation file per operating system.
 #include <memory>
 
-#include "rtc/UdpBatch.h"
+#include "rtc/platform/UdpBatch.h"
 
 namespace rtc {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "rtc/SocketAddress.h"
-#include "rtc/UdpBatch.h"
+#include "rtc/platform/SocketAddress.h"
+#include "rtc/platform/UdpBatch.h"
 
 namespace rtc {
 

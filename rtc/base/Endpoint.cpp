@@ -1,4 +1,4 @@
-#include "rtc/Endpoint.h"
+#include "rtc/base/Endpoint.h"
 
 namespace rtc {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rtc/HostAddresses.h"
+#include "rtc/platform/HostAddresses.h"
 
 namespace rtc {
 

@@ -1,5 +1,5 @@
 // Linux: getifaddrs.
-#include "rtc/HostAddresses.h"
+#include "rtc/platform/HostAddresses.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "rtc/Endpoint.h"
+#include "rtc/base/Endpoint.h"
 
 namespace rtc {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "rtc/SocketWaiter.h"
+#include "rtc/platform/SocketWaiter.h"
 
 namespace rtc {
 

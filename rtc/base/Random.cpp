@@ -1,4 +1,4 @@
-#include "rtc/Random.h"
+#include "rtc/base/Random.h"
 
 #include "temel/Rastgele.h"
 
