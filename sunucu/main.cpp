@@ -14,6 +14,7 @@
 #include "ag/YerelIPler.h"
 #include "ayar/CalismaKlasoru.h"
 #include "ayar/Secenekler.h"
+#include "cekirdek/BellekIadesi.h"
 #include "cekirdek/Server.h"
 #include "gunluk/Log.h"
 #include "platform/Platform.h"
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
   kapanisIstekleriniBekle([ag] { kapat(*ag); });
 
   boost::asio::io_context io;
+  // Ended connections (unfinished TLS handshakes above all) give their memory back.
+  BellekIadesi bellek(io.get_executor());
   httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
-                   [](const std::string& neden) {
+                   [&bellek] { bellek.planla(); }, [](const std::string& neden) {
     olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
   });
   std::vector<std::thread> isciler;

@@ -13,6 +13,7 @@ enum class HataTuru {
   AdresAilesiYok,  // the system has no sockets of this address family (IPv6 switched off)
   ModemYok,        // no router with a UPnP connection service answered
   DosyaYok,        // no file of that name
+  HizAsimi,        // the peer sent faster than its limit allows
 };
 
 struct Hata {

@@ -88,11 +88,13 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
   std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
   for (;;) {
-    auto cerceve = co_await ws->oku();
-    if (!cerceve) break;
-    if (!mesajHizi.izinVer()) {
-      logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
-      kapanis = kKuralIhlali;
+    // Pings count against the limit too: answering each costs a write.
+    auto cerceve = co_await ws->oku([&mesajHizi] { return mesajHizi.izinVer(); });
+    if (!cerceve) {
+      if (cerceve.hata().tur == HataTuru::HizAsimi) {
+        logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+        kapanis = kKuralIhlali;
+      }
       break;
     }
     auto m = mesajCoz(*cerceve);

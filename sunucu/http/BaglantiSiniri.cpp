@@ -1,51 +1,108 @@
 #include "http/BaglantiSiniri.h"
 
+#include <algorithm>
+
 #include "gunluk/Log.h"
 
 namespace talvik {
 
+namespace ip = boost::asio::ip;
+
 namespace {
 // Refusals come in floods; one line a minute tells the host without filling the log.
 constexpr auto kRetLogAraligi = std::chrono::minutes(1);
+// Connections from one sender: a household behind one router opens a few per tab (the page, its
+// files, the WebSocket); far more is somebody holding the server's descriptors.
+constexpr int kGonderenBasina = 64;
+// Once this share of the total is open, a sender that already holds kKalabalikSiniri gets no
+// more: the rest is kept for senders that hold few, so that a flood spread over many addresses
+// cannot shut a LAN user out.
+constexpr int kKalabalikPayi = 2;  // one half
+constexpr int kKalabalikSiniri = 8;
+// This computer (the panel, the desktop client, local tools) may hold at most this share of the
+// total, so that a local program cannot use every descriptor...
+constexpr int kYerelPayi = 2;  // one half
+// ...and the last places are kept for it alone: enough for the panel's tab and a desktop client.
+constexpr int kYerelAyrilan = 32;
+const std::string kYerelAnahtar = "yerel";
 }  // namespace
 
-BaglantiSiniri::Bilet::Bilet(std::shared_ptr<BaglantiSiniri> sinir, std::string adres)
-    : sinir_(std::move(sinir)), adres_(std::move(adres)) {}
+std::string gonderenAnahtari(const ip::address& adres) {
+  auto a = adres;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = ip::make_address_v4(ip::v4_mapped, a.to_v6());
+  if (a.is_loopback()) return kYerelAnahtar;
+  if (a.is_v4()) return a.to_string();
+  auto bayt = a.to_v6().to_bytes();
+  std::fill(bayt.begin() + 8, bayt.end(), 0);
+  return ip::address_v6(bayt).to_string() + "/64";
+}
+
+BaglantiSiniri::BaglantiSiniri(int toplam)
+    : toplam_(toplam), yerelPayi_(toplam / kYerelPayi), yerelAyrilan_(std::min(kYerelAyrilan, toplam / 4)) {}
+
+BaglantiSiniri::Bilet::Bilet(std::shared_ptr<BaglantiSiniri> sinir, std::string gonderen)
+    : sinir_(std::move(sinir)), gonderen_(std::move(gonderen)) {}
 
 BaglantiSiniri::Bilet::~Bilet() {
-  if (sinir_) sinir_->birak(adres_);
+  if (sinir_) sinir_->birak(gonderen_);
+}
+
+BaglantiSiniri::Ret BaglantiSiniri::retNedeni(const std::string& gonderen, int gonderenin) const {
+  if (acik_ >= toplam_) return Ret::Toplam;
+  if (gonderen == kYerelAnahtar) return gonderenin >= yerelPayi_ ? Ret::Yerel : Ret::Yok;
+  if (acik_ >= toplam_ - yerelAyrilan_) return Ret::Toplam;
+  if (gonderenin >= kGonderenBasina) return Ret::Gonderen;
+  if (acik_ >= toplam_ / kKalabalikPayi && gonderenin >= kKalabalikSiniri) return Ret::Kalabalik;
+  return Ret::Yok;
 }
 
 std::optional<BaglantiSiniri::Bilet> BaglantiSiniri::al(const std::shared_ptr<BaglantiSiniri>& sinir,
-                                                         const std::string& adres, bool yerel) {
+                                                         const ip::address& adres) {
+  std::string gonderen = gonderenAnahtari(adres);
   std::unique_lock kilit(sinir->mu_);
-  int& buAdres = sinir->adresler_[adres];
-  const bool adresDolu = buAdres >= sinir->adresBasina_;
-  const bool toplamDolu = sinir->acik_ >= sinir->toplam_;
-  if (!yerel && (adresDolu || toplamDolu)) {
-    if (buAdres == 0) sinir->adresler_.erase(adres);
+  const auto bulunan = sinir->gonderenler_.find(gonderen);
+  const Ret neden = sinir->retNedeni(gonderen, bulunan == sinir->gonderenler_.end() ? 0 : bulunan->second);
+  if (neden != Ret::Yok) {
     const auto simdi = std::chrono::steady_clock::now();
     if (sinir->logYazildi_ && simdi - sinir->sonLog_ < kRetLogAraligi) return std::nullopt;
     sinir->logYazildi_ = true;
     sinir->sonLog_ = simdi;
+    const int acik = sinir->acik_;
     kilit.unlock();
-    if (adresDolu) {
-      logYaz("Bağlantı sınırı: %s adresinden %d bağlantı açık, yenileri reddediliyor", adres.c_str(),
-             sinir->adresBasina_);
-    } else {
-      logYaz("Bağlantı sınırı: toplam %d bağlantı açık, yenileri reddediliyor", sinir->toplam_);
-    }
+    sinir->retiYaz(neden, gonderen, acik);
     return std::nullopt;
   }
-  ++buAdres;
+  ++sinir->gonderenler_[gonderen];
   ++sinir->acik_;
-  return Bilet(sinir, adres);
+  return Bilet(sinir, std::move(gonderen));
 }
 
-void BaglantiSiniri::birak(const std::string& adres) {
+void BaglantiSiniri::retiYaz(Ret neden, const std::string& gonderen, int acik) {
+  switch (neden) {
+    case Ret::Gonderen:
+      logYaz("Bağlantı sınırı: %s adresinden %d bağlantı açık, yenileri reddediliyor", gonderen.c_str(),
+             kGonderenBasina);
+      break;
+    case Ret::Kalabalik:
+      logYaz("Bağlantı sınırı: bağlantıların yarısı dolu; %s gibi %d bağlantısı olan adreslerin yenileri "
+             "reddediliyor",
+             gonderen.c_str(), kKalabalikSiniri);
+      break;
+    case Ret::Yerel:
+      logYaz("Bağlantı sınırı: bu bilgisayardan %d bağlantı açık, yenileri reddediliyor", yerelPayi_);
+      break;
+    case Ret::Toplam:
+      logYaz("Bağlantı sınırı: toplam %d bağlantı açık, yenileri reddediliyor", acik);
+      break;
+    case Ret::Yok:
+      break;
+  }
+}
+
+void BaglantiSiniri::birak(const std::string& gonderen) {
   std::lock_guard kilit(mu_);
   --acik_;
-  if (auto a = adresler_.find(adres); a != adresler_.end() && --a->second == 0) adresler_.erase(a);
+  if (auto a = gonderenler_.find(gonderen); a != gonderenler_.end() && --a->second == 0) gonderenler_.erase(a);
 }
 
 }  // namespace talvik

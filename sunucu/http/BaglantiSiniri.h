@@ -1,7 +1,9 @@
 #pragma once
-// Caps on open connections, per remote address and in total, so that one host cannot take every
-// descriptor of the process. Connections from this computer are counted but never refused: the
-// administrator must always reach the panel.
+// Caps on open connections, so that nobody can take every descriptor of the process: per sender
+// (an IPv4 address, or the /64 of an IPv6 one, which one host or household gets whole), for
+// senders that already hold many once the server fills up, and for this computer as a whole.
+// The last few places are kept for this computer: the administrator must always reach the panel.
+#include <boost/asio/ip/address.hpp>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -16,32 +18,39 @@ class BaglantiSiniri {
   // Holds one connection's place; gives it back when destroyed.
   class Bilet {
    public:
-    Bilet(std::shared_ptr<BaglantiSiniri> sinir, std::string adres);
+    Bilet(std::shared_ptr<BaglantiSiniri> sinir, std::string gonderen);
     Bilet(Bilet&&) = default;
     Bilet& operator=(Bilet&&) = default;
     ~Bilet();
 
    private:
     std::shared_ptr<BaglantiSiniri> sinir_;
-    std::string adres_;
+    std::string gonderen_;
   };
 
-  BaglantiSiniri(int adresBasina, int toplam) : adresBasina_(adresBasina), toplam_(toplam) {}
+  // `toplam`: connections of all senders together.
+  explicit BaglantiSiniri(int toplam);
 
-  // A place for a new connection from `adres` (an IP address as text), or none when a cap is
-  // reached; a refusal is logged at most once a minute.
-  static std::optional<Bilet> al(const std::shared_ptr<BaglantiSiniri>& sinir, const std::string& adres,
-                                 bool yerel);
+  // A place for a new connection from `ip`, or none when a cap is reached; a refusal is logged
+  // at most once a minute.
+  static std::optional<Bilet> al(const std::shared_ptr<BaglantiSiniri>& sinir, const boost::asio::ip::address& ip);
 
  private:
-  void birak(const std::string& adres);
+  enum class Ret { Yok, Gonderen, Kalabalik, Yerel, Toplam };
+  Ret retNedeni(const std::string& gonderen, int gonderenin) const;
+  void retiYaz(Ret neden, const std::string& gonderen, int acik);
+  void birak(const std::string& gonderen);
 
-  const int adresBasina_, toplam_;
+  const int toplam_, yerelPayi_, yerelAyrilan_;
   std::mutex mu_;  // guards everything below
-  std::map<std::string, int> adresler_;
+  std::map<std::string, int> gonderenler_;
   int acik_ = 0;
   std::chrono::steady_clock::time_point sonLog_{};
   bool logYazildi_ = false;
 };
+
+// Whom a connection comes from when counting: "127.0.0.1"-style for IPv4 (an IPv4-mapped IPv6
+// address as IPv4), "2001:db8::/64" for IPv6, "yerel" for this computer's loopback.
+std::string gonderenAnahtari(const boost::asio::ip::address& ip);
 
 }  // namespace talvik

@@ -39,15 +39,17 @@ namespace {
 constexpr auto kIstekSuresi = 10s;
 // No route takes a request body.
 constexpr std::uint64_t kGovdeSiniri = 0;
-// Connections from one address: a household behind one router opens a few per tab (the page,
-// its files, the WebSocket); far more is somebody holding the server's descriptors.
-constexpr int kAdresBasinaBaglanti = 64;
 // Connections in all; below the descriptor limit, with room for the media socket, the log,
 // the settings file and the peer connections.
 constexpr long kToplamBaglanti = 4096;
 constexpr long kAyrilanTanimlayici = 128;
 // From the first byte of a TLS record to a finished handshake; a peer that stalls there is dropped.
 constexpr auto kElSikismaSuresi = 10s;
+// A TLS connection starts with a handshake record, and no HTTP request starts with its type byte.
+// Deciding on that byte alone lets a ClientHello come in several records, as TLS allows.
+constexpr unsigned char kTlsElSikismaKaydi = 0x16;
+// The first read: a browser's request or a ClientHello usually comes whole in it.
+constexpr std::size_t kIlkOkuma = 4096;
 
 std::string adresMetni(const tcp::endpoint& uc) {
   auto ip = uc.address();
@@ -114,7 +116,7 @@ asio::awaitable<void> wsOturumu(Akis akis, Istek istek, std::shared_ptr<const Yo
     r.set(http::field::server, "talvik");
   }));
   ic->ws.control_callback([w = std::weak_ptr<WsAkisi<Akis>>(ic)](websocket::frame_type tur, beast::string_view) {
-    if (auto i = w.lock(); i && tur == websocket::frame_type::pong) i->pongBekleniyor = false;
+    if (auto i = w.lock()) i->kontrolCercevesi(tur);
   });
   beast::get_lowest_layer(ic->ws).expires_after(kYazmaSuresi);
   co_await ic->ws.async_accept(istek, asio::redirect_error(asio::use_awaitable, ec));
@@ -159,6 +161,14 @@ asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
   beast::get_lowest_layer(akis).socket().shutdown(tcp::socket::shutdown_send, yoksay);
 }
 
+// Reads the connection's first bytes into `tampon`: do they start a TLS handshake?
+asio::awaitable<bool> tlsMi(beast::tcp_stream& akis, beast::flat_buffer& tampon, beast::error_code& ec) {
+  const std::size_t n =
+      co_await akis.async_read_some(tampon.prepare(kIlkOkuma), asio::redirect_error(asio::use_awaitable, ec));
+  tampon.commit(n);
+  co_return !ec && static_cast<const unsigned char*>(tampon.data().data())[0] == kTlsElSikismaKaydi;
+}
+
 // A connection whose first bytes start a TLS handshake is served over TLS, any other as it is.
 // `bilet` holds the connection's place under the caps for as long as it lives.
 asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::ssl::context> tls,
@@ -169,9 +179,9 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::s
   beast::flat_buffer tampon;
   // The first bytes come with the first request, under its deadline.
   akis.expires_after(kIstekSuresi);
-  const bool tlsMi = co_await beast::async_detect_ssl(akis, tampon, asio::redirect_error(asio::use_awaitable, ec));
+  const bool sifreli = co_await tlsMi(akis, tampon, ec);
   if (ec) co_return;
-  if (!tlsMi) {
+  if (!sifreli) {
     akis.expires_never();
     co_await httpOturumu(std::move(akis), std::move(tampon), std::move(yonlendirici));
     co_return;
@@ -200,6 +210,8 @@ std::shared_ptr<asio::ssl::context> tlsBaglami(const rtc::Certificate* sertifika
     return nullptr;
   }
   SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  // An idle connection (most WebSocket sessions, most of the time) holds no record buffers.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   return baglam;
 }
 
@@ -211,7 +223,7 @@ bool gecici(const beast::error_code& ec) {
 
 asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio::ssl::context> tls,
                                    std::shared_ptr<const Yonlendirici> yonlendirici,
-                                   std::shared_ptr<BaglantiSiniri> sinir,
+                                   std::shared_ptr<BaglantiSiniri> sinir, std::function<void()> baglantiBitti,
                                    std::function<void(const std::string&)> durdu) {
   auto bekleme = 5ms;
   for (;;) {
@@ -230,14 +242,14 @@ asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio
       continue;
     }
     bekleme = 5ms;
-    auto ip = soket.remote_endpoint(ec).address();
+    const auto ip = soket.remote_endpoint(ec).address();
     if (ec) continue;
-    if (ip.is_v6() && ip.to_v6().is_v4_mapped()) ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
-    auto bilet = BaglantiSiniri::al(sinir, ip.to_string(), ip.is_loopback());
+    auto bilet = BaglantiSiniri::al(sinir, ip);
     if (!bilet) continue;  // the socket closes here, at once
     soket.set_option(tcp::no_delay(true), ec);
     auto yurutucu = soket.get_executor();
-    asio::co_spawn(yurutucu, baglantiOturumu(std::move(soket), tls, yonlendirici, std::move(*bilet)), asio::detached);
+    asio::co_spawn(yurutucu, baglantiOturumu(std::move(soket), tls, yonlendirici, std::move(*bilet)),
+                   [baglantiBitti](const std::exception_ptr&) { baglantiBitti(); });
   }
 }
 
@@ -245,7 +257,7 @@ asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio
 
 void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
                       std::shared_ptr<const rtc::Certificate> sertifika, long tanimlayiciSiniri,
-                      std::function<void(const std::string&)> durdu) {
+                      std::function<void()> baglantiBitti, std::function<void(const std::string&)> durdu) {
   beast::error_code ec;
   tcp::acceptor kabul(io);
   const auto protokol = dinleyici.ipv6() ? tcp::v6() : tcp::v4();
@@ -256,10 +268,10 @@ void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<con
   }
   long toplam = kToplamBaglanti;
   if (tanimlayiciSiniri > 0) toplam = std::clamp(tanimlayiciSiniri - kAyrilanTanimlayici, 16L, kToplamBaglanti);
-  auto sinir = std::make_shared<BaglantiSiniri>(kAdresBasinaBaglanti, static_cast<int>(toplam));
+  auto sinir = std::make_shared<BaglantiSiniri>(static_cast<int>(toplam));
   asio::co_spawn(io,
                  kabulDongusu(std::move(kabul), tlsBaglami(sertifika.get()), std::move(yonlendirici), std::move(sinir),
-                              std::move(durdu)),
+                              std::move(baglantiBitti), std::move(durdu)),
                  asio::detached);
 }
 

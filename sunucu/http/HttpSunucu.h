@@ -21,10 +21,12 @@ struct Yonlendirici {
 
 // Serves the listening socket on io, TLS connections with `sertifika` (none: TLS connections are
 // closed). Serving ends only with an error, which `durdu` receives. `tanimlayiciSiniri` (0:
-// unknown) bounds the number of connections kept open at once.
+// unknown) bounds the number of connections kept open at once. `baglantiBitti` is called, from
+// any thread, after each connection has ended and freed what it held (a TLS handshake's state
+// among it), so that the memory can be given back.
 void httpSunucuBaslat(boost::asio::io_context& io, Soket dinleyici,
                       std::shared_ptr<const Yonlendirici> yonlendirici,
                       std::shared_ptr<const rtc::Certificate> sertifika, long tanimlayiciSiniri,
-                      std::function<void(const std::string&)> durdu);
+                      std::function<void()> baglantiBitti, std::function<void(const std::string&)> durdu);
 
 }  // namespace talvik

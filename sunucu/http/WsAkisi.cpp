@@ -8,7 +8,9 @@ const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
 const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
 void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
 void WsBaglanti::gonder(std::string cerceve) { ic_->gonder(std::move(cerceve)); }
-asio::awaitable<Sonuc<std::string>> WsBaglanti::oku() { return ic_->oku(); }
+asio::awaitable<Sonuc<std::string>> WsBaglanti::oku(std::function<bool()> izinVer) {
+  return ic_->oku(std::move(izinVer));
+}
 void WsBaglanti::canliTutBaslat() { ic_->canliTutBaslat(); }
 void WsBaglanti::kapat(std::uint16_t kod) { ic_->kapat(kod); }
 

@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ inline constexpr auto kPingAraligi = std::chrono::seconds(25);
 inline constexpr auto kKapanisSuresi = std::chrono::seconds(2);
 // A session that stops reading keeps at most this much queued; beyond it its writes fail.
 inline constexpr size_t kKuyrukSiniri = 4 * 1024 * 1024;
+// A message, once begun, must be whole within this. Pages and clients send each message at once;
+// a peer that starts one and never ends it would otherwise hold its buffer for good.
+inline constexpr auto kMesajSuresi = std::chrono::seconds(10);
+// Sent to a peer that breaks the rules of the connection (too fast, a message left unfinished).
+inline constexpr std::uint16_t kKuralIhlaliKodu = 1008;
 
 // What a session sees of its connection; one implementation per transport.
 struct WsBaglanti::Ic {
@@ -39,7 +45,7 @@ struct WsBaglanti::Ic {
   virtual ~Ic() = default;
   virtual void kimlikAta(const std::string& id) = 0;
   virtual void gonder(std::string cerceve) = 0;
-  virtual asio::awaitable<Sonuc<std::string>> oku() = 0;
+  virtual asio::awaitable<Sonuc<std::string>> oku(std::function<bool()> izinVer) = 0;
   virtual void canliTutBaslat() = 0;
   virtual void kapat(std::uint16_t kod) = 0;
 
@@ -53,6 +59,9 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
   beast::flat_buffer okumaTamponu;
   asio::steady_timer yazmaSaati;
   asio::steady_timer pingSaati;
+  asio::steady_timer mesajSaati;
+  std::function<bool()> izinVer;  // the running read's; asked for each control frame
+  bool hizAsildi = false;
   bool pingBekliyor = false;
   bool pongBekleniyor = false;  // a ping went out and no pong has come back yet
   bool kapandi = false;
@@ -70,7 +79,8 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
       : Ic(std::move(uzak), std::move(org)),
         ws(std::move(akis)),
         yazmaSaati(ws.get_executor()),
-        pingSaati(ws.get_executor()) {}
+        pingSaati(ws.get_executor()),
+        mesajSaati(ws.get_executor()) {}
 
   // A session that cannot be written to is closed, so that its reader ends and it leaves its
   // room; the failure is logged once and later frames are dropped quietly.
@@ -175,13 +185,46 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     });
   }
 
-  asio::awaitable<Sonuc<std::string>> oku() override {
+  // Pings and pongs take turns of the same limit as messages: answering each costs a write.
+  void kontrolCercevesi(websocket::frame_type tur) {
+    if (tur == websocket::frame_type::pong) pongBekleniyor = false;
+    if (tur == websocket::frame_type::close || kapandi || !izinVer || izinVer()) return;
+    hizAsildi = true;
+    // Not from inside the read that called us; the read then ends with the close.
+    asio::post(ws.get_executor(), [self = this->shared_from_this()] { self->baglantiyiKapat(kKuralIhlaliKodu); });
+  }
+
+  asio::awaitable<Sonuc<std::string>> oku(std::function<bool()> izin) override {
     auto self = this->shared_from_this();
     okumaTamponu.clear();
+    izinVer = std::move(izin);
     beast::error_code ec;
-    co_await ws.async_read(okumaTamponu, asio::redirect_error(asio::use_awaitable, ec));
+    bool basladi = false;
+    while (!hizAsildi) {
+      co_await ws.async_read_some(okumaTamponu, 0, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec || ws.is_message_done()) break;
+      if (!basladi) mesajSaatiniKur();
+      basladi = true;
+    }
+    mesajSaati.cancel();
+    const bool izinli = !hizAsildi && (ec || izinVer());
+    izinVer = nullptr;  // the limit belongs to the caller, who may be gone by the next frame
+    if (!izinli) co_return hata("mesaj sınırı aşıldı", HataTuru::HizAsimi);
     if (ec) co_return hata(ec.message());
     co_return beast::buffers_to_string(okumaTamponu.data());
+  }
+
+  void mesajSaatiniKur() {
+    mesajSaati.expires_after(kMesajSuresi);
+    mesajSaati.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+      if (ec || self->kapandi) return;
+      std::unique_lock kilit(self->wmu);
+      const std::string id = self->kimlik;
+      kilit.unlock();
+      logYaz("[%s] yarım mesaj %lld saniyede tamamlanmadı, bağlantı kapatıldı", id.c_str(),
+             static_cast<long long>(kMesajSuresi.count()));
+      self->baglantiyiKapat(kKuralIhlaliKodu);
+    });
   }
 
   void canliTutBaslat() override {
@@ -197,6 +240,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     if (kapandi) return;
     kapandi = true;
     pingSaati.cancel();
+    mesajSaati.cancel();
     if (kod == 0) return soketiKapat();
     beast::get_lowest_layer(ws).expires_after(kKapanisSuresi);
     ws.async_close(websocket::close_reason(kod), [self = this->shared_from_this()](beast::error_code) {

@@ -3,6 +3,7 @@
 // one translation unit only; this header keeps it out of everything else.
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,12 @@ class WsBaglanti {
   // and closes the connection, which ends the reader; later frames are dropped.
   void gonder(std::string cerceve);
 
-  // Reads the next whole message (text or binary); an error ends the session.
-  boost::asio::awaitable<Sonuc<std::string>> oku();
+  // Reads the next whole message (text or binary); an error ends the session. `izinVer` is the
+  // session's rate limit: asked once for the message and once for every ping or pong before it.
+  // A refusal ends the read with HataTuru::HizAsimi (for a control frame the connection is
+  // already closing with 1008). A message begun and not finished within 10 seconds closes the
+  // connection with 1008.
+  boost::asio::awaitable<Sonuc<std::string>> oku(std::function<bool()> izinVer);
 
   // Pings every 25 seconds until kapat(); a peer that has not answered a ping by the next one is
   // closed (which ends the reader).

@@ -2,10 +2,11 @@
 // is ended, everybody else goes on, and the log stays small.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
 import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bosPort, bekle } from '../yardimci/sunucu.mjs';
+import { clientHello } from '../yardimci/tls.mjs';
 
 const BASKA_SITE = 'http://example.com';
 
@@ -232,6 +233,63 @@ test('a malformed WebSocket key is refused; a frame that does not decode gets a 
     await selamlasma(c);
     c.gonder('bozuk');
     assert.equal(await c.kapandi, 1007);
+  } finally {
+    await s.durdur();
+  }
+});
+
+test('pings count against the message limit; a message left unfinished is closed, one sent in fragments is read', async () => {
+  const s = await sunucuBaslat();
+  try {
+    const pingci = await baglan(s.port, { origin: BASKA_SITE });
+    await selamlasma(pingci);
+    for (let i = 0; i < 200 && pingci.kapanis === null; i++) {
+      for (let j = 0; j < 500 && pingci.ws.readyState === 1; j++) pingci.ws.ping();
+      await new Promise((r) => setImmediate(r));
+    }
+    assert.equal(await pingci.kapandi, 1008);
+    assert.match(await s.logBekle(/çok hızlı mesaj gönderdi/), /çok hızlı mesaj gönderdi/);
+
+    const parcali = await baglan(s.port, { origin: BASKA_SITE });
+    await selamlasma(parcali);
+    const join = Buffer.from(JSON.stringify({ type: 'join', room: 'genel', name: 'parçalı' }));
+    parcali.ws.send(join.subarray(0, 10), { fin: false });
+    parcali.ws.send(join.subarray(10, 20), { fin: false });
+    parcali.ws.send(join.subarray(20), { fin: true });
+    await turBekle(parcali, 'joined');
+
+    const yarim = await baglan(s.port, { origin: BASKA_SITE });
+    await selamlasma(yarim);
+    for (let i = 0; i < 64; i++) yarim.ws.send(Buffer.alloc(1024, 0x61), { fin: false, binary: false });
+    assert.equal(await yarim.kapandi, 1008);
+    assert.match(s.log(), /yarım mesaj 10 saniyede tamamlanmadı/);
+    // The member who sent its join in pieces is still served.
+    parcali.gonder({ type: 'leave' });
+    await turBekle(parcali, 'state');
+    parcali.ws.terminate();
+  } finally {
+    await s.durdur();
+  }
+});
+
+test('the memory of unfinished TLS handshakes is given back once they are closed', async () => {
+  const s = await sunucuBaslat();
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${s.surec.pid}/status`, 'utf8'))[1]);
+  try {
+    const hello = await clientHello();
+    const taban = rss();
+    // Each is held after the server has answered its ClientHello, under the cap for this computer.
+    const soketler = await Promise.all(Array.from({ length: 400 }, () => new Promise((resolve, reject) => {
+      const k = net.connect(s.port, '127.0.0.1', () => k.write(hello));
+      k.on('error', reject);
+      k.once('data', () => resolve(k));
+    })));
+    const tepe = rss();
+    assert.ok(tepe - taban > 8000, `${taban} kB before, ${tepe} kB with 400 handshakes`);
+    for (const k of soketler) k.destroy();
+    const hedef = taban + (tepe - taban) / 4;
+    for (let i = 0; i < 600 && rss() > hedef; i++) await bekle(50);
+    assert.ok(rss() <= hedef, `${rss()} kB after closing; ${taban} kB before, ${tepe} kB at the top`);
   } finally {
     await s.durdur();
   }

@@ -6,6 +6,7 @@ import http from 'node:http';
 import net from 'node:net';
 import tls from 'node:tls';
 import { sunucuBaslat, baglan, selamlasma } from '../yardimci/sunucu.mjs';
+import { tlsIstemcisi, ikiKayit } from '../yardimci/tls.mjs';
 
 let s;
 before(async () => { s = await sunucuBaslat(); });
@@ -108,4 +109,29 @@ test('a TLS start followed by garbage, or a stalled handshake, is closed and dis
   const c = await baglan(s.port, { tls: true });
   assert.equal((await selamlasma(c)).hello.yonetici, true);
   await c.kapat();
+});
+
+// TLS lets a ClientHello come in several records; the first may be shorter than a ClientHello's
+// fixed part, or end inside its extensions.
+test('a ClientHello split over two records completes the handshake and gets the page', async () => {
+  for (const [kesim, surum] of [[20, 'TLSv1.3'], [200, 'TLSv1.3'], [20, 'TLSv1.2']]) {
+    const soket = net.connect(s.port, '127.0.0.1');
+    soket.on('error', () => {});
+    let ilk = true;
+    const istemci = tlsIstemcisi((parca) => {
+      if (!ilk) return soket.write(parca);
+      ilk = false;
+      for (const kayit of ikiKayit(Buffer.from(parca), kesim)) soket.write(kayit);
+    }, { maxVersion: surum });
+    soket.on('data', istemci.gelen);
+    const cevap = await new Promise((resolve) => {
+      let gelen = '';
+      istemci.soket.once('secureConnect', () => istemci.soket.write('GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n'));
+      istemci.soket.on('data', (d) => { gelen += d; });
+      istemci.soket.on('end', () => resolve(gelen));
+      soket.on('close', () => resolve(gelen));
+    });
+    soket.destroy();
+    assert.match(cevap, /^HTTP\/1\.1 200 /, `${kesim} ${surum}`);
+  }
 });

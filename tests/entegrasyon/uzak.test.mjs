@@ -1,5 +1,6 @@
 // A session from another address than loopback is never an administrator, whatever its Origin
-// says. Runs the server and the client in a network namespace of the test's own.
+// says; the connection caps leave room for LAN users. Runs the server and the clients in a
+// network namespace of the test's own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -75,4 +76,52 @@ test('connections from one address are capped: the next is refused, a loopback a
   assert.deepEqual(sonuc, { tutulan: 64, fazla: false, yerel: true, yeniden: true });
   const satir = `Bağlantı sınırı: ${ADRES.replaceAll('.', '\\.')} adresinden 64 bağlantı açık`;
   assert.equal((await sunucu.logBekle(new RegExp(satir))).match(new RegExp(satir, 'g'))?.length, 1);
+});
+
+// Twenty IPv4 addresses (the LAN user's own /24), twenty IPv6 addresses of one /64 and this
+// computer each try to take every place of a server with 1,024 descriptors; a LAN user, by IPv4
+// and by IPv6, still gets the page.
+test('floods spread over many addresses, one /64 or this computer leave room for a LAN user', async () => {
+  const PORT2 = PORT + 1;
+  const v4 = Array.from({ length: 20 }, (_, i) => `10.77.9.${10 + i}`);
+  const v6 = Array.from({ length: 20 }, (_, i) => `fd77::${(0x10 + i).toString(16)}`);
+  // The namespace, and these addresses with it, goes when the file's tests end.
+  const ekle = (...a) => execFileSync('ip', ['netns', 'exec', ag.name, 'ip', ...a, 'dev', 'v0']);
+  for (const a of ['10.77.9.2', ...v4]) ekle('addr', 'add', `${a}/24`);
+  for (const a of ['fd77::1', 'fd78::2', ...v6]) ekle('-6', 'addr', 'add', `${a}/64`, 'nodad');
+  const s = await sunucuBaslat({ klasor: klasorHazirla({ port: PORT2 }), port: PORT2, agAlani: ag.name, tanimlayici: 1024 });
+  try {
+    writeFileSync(betikDosyasi, `
+      import WebSocket from 'ws';
+      import http from 'node:http';
+      // A session counts as held once its greeting has come.
+      const ac = (hedef, kaynak) => new Promise((resolve) => {
+        const ws = new WebSocket('ws://' + (hedef.includes(':') ? '[' + hedef + ']' : hedef) + ':${PORT2}/ws', { localAddress: kaynak });
+        ws.on('message', () => resolve(ws));
+        ws.on('error', () => resolve(null));
+        ws.on('close', () => resolve(null));
+      });
+      const sel = async (hedef, kaynaklar, adet) =>
+        (await Promise.all(kaynaklar.flatMap((k) => Array.from({ length: adet }, () => ac(hedef, k))))).filter(Boolean);
+      const sayfa = (hedef, kaynak) => new Promise((resolve) => {
+        http.get({ host: hedef, port: ${PORT2}, path: '/', localAddress: kaynak, agent: false }, (c) => { c.resume(); resolve(c.statusCode); })
+          .on('error', () => resolve(0));
+      });
+      const lan = async () => [await sayfa('${ADRES}', '10.77.9.2'), await sayfa('fd77::1', 'fd78::2')];
+      const v6 = await sel('fd77::1', ${JSON.stringify(v6)}, 64);
+      const v4 = await sel('${ADRES}', ${JSON.stringify(v4)}, 64);
+      const sonuc = { v6: v6.length, v4: v4.length, lan: await lan() };
+      for (const ws of [...v4, ...v6]) ws.terminate();
+      const yerel = await sel('127.0.0.1', [undefined], 1024);
+      Object.assign(sonuc, { yerel: yerel.length, lanYerelSelde: await lan() });
+      console.log(JSON.stringify(sonuc));
+      process.exit(0);`);
+    const sonuc = JSON.parse(execFileSync('ip', ['netns', 'exec', ag.name, 'node', betikDosyasi], { timeout: 120000 }).toString());
+    assert.equal(sonuc.v6, 64, JSON.stringify(sonuc));
+    assert.ok(sonuc.v4 < 20 * 64 && sonuc.v4 >= 64, JSON.stringify(sonuc));
+    assert.ok(sonuc.yerel <= 1024 / 2, JSON.stringify(sonuc));
+    assert.deepEqual([sonuc.lan, sonuc.lanYerelSelde], [[200, 200], [200, 200]], JSON.stringify(sonuc));
+  } finally {
+    await s.durdur();
+  }
 });

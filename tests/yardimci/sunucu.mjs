@@ -22,13 +22,14 @@ export const STUN_HOST = 'stun.l.google.com';
 
 // The command that runs `program` with `args` in its own mount namespace, where /etc/hosts is
 // `hosts` (name -> IPv4 address) over the machine's, inside the network namespace `agAlani` if given,
-// with threads of `yiginKiB` KiB of stack if given.
-export function komut(program, args, { agAlani, hosts = {}, klasor, yiginKiB }) {
+// with threads of `yiginKiB` KiB of stack and at most `tanimlayici` descriptors if given.
+export function komut(program, args, { agAlani, hosts = {}, klasor, yiginKiB, tanimlayici }) {
   const satirlar = { localhost: '127.0.0.1', [STUN_HOST]: '127.0.0.1', ...hosts };
   const dosya = join(klasor, 'hosts');
   writeFileSync(dosya, Object.entries(satirlar).map(([ad, ip]) => `${ip} ${ad}\n`).join(''));
-  const yigin = yiginKiB ? ['sh', '-c', `ulimit -s ${yiginKiB} && exec "$0" "$@"`] : [];
-  const ic = [...(agAlani ? ['ip', 'netns', 'exec', agAlani] : []), ...yigin, program];
+  const sinirlar = [yiginKiB && `ulimit -s ${yiginKiB}`, tanimlayici && `ulimit -n ${tanimlayici}`].filter(Boolean);
+  const sinir = sinirlar.length ? ['sh', '-c', `${sinirlar.join(' && ')} && exec "$0" "$@"`] : [];
+  const ic = [...(agAlani ? ['ip', 'netns', 'exec', agAlani] : []), ...sinir, program];
   return ['unshare', ['--mount', '--propagation', 'private', 'sh', '-c', 'mount --bind "$0" /etc/hosts && exec "$@"',
     dosya, ...ic, ...args]];
 }
@@ -81,12 +82,12 @@ export function calistir(klasor, args, { zamanAsimi = 15000, agAlani, hosts } = 
 }
 
 // `agAlani`: a network namespace to run the server in; `upnp`: leave router port mapping on;
-// `program`: another build of the server; `hosts`, `yiginKiB`: see komut.
-export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani, upnp = false, program = PROGRAM, hosts, yiginKiB } = {}) {
+// `program`: another build of the server; `hosts`, `yiginKiB`, `tanimlayici`: see komut.
+export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, agAlani, upnp = false, program = PROGRAM, hosts, yiginKiB, tanimlayici } = {}) {
   klasor ??= klasorHazirla(ayar ?? { sunucuAdi: 'Talvik Sunucusu', port: port ?? (await bosPort()) });
   if (port === undefined) port = JSON.parse(readFileSync(join(klasor, 'oda.json'), 'utf8').replace(/^\uFEFF/, '')).port;
   const args = ['-konsol', '-arkaplan', ...(upnp ? [] : ['-upnp-kapali']), ...ekArgs];
-  const [k, a] = komut(program, args, { agAlani, hosts, klasor, yiginKiB });
+  const [k, a] = komut(program, args, { agAlani, hosts, klasor, yiginKiB, tanimlayici });
   const surec = spawn(k, a, { cwd: klasor, env: { ...process.env, PATH: `${join(klasor, 'bin')}:${process.env.PATH}`, ...env } });
   calisanlar.add(surec);
   let stderr = '';
