@@ -2,7 +2,7 @@
 // is ended, everybody else goes on, and the log stays small.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
 import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bosPort, bekle } from '../yardimci/sunucu.mjs';
@@ -129,6 +129,31 @@ test('a name with a line feed or controls gives one clean log line; a leaving se
     assert.match(s.log(), /\] Ali2026\/01\/01 00:00:00 s → Genel Sohbet\n/);
     assert.ok(!/^2026\/01\/01 00:00:00 sahte/m.test(s.log()), s.log());
     assert.ok(!s.log().includes('yazma hatası'), s.log());
+  } finally {
+    await s.durdur();
+  }
+});
+
+test('a join flood is cut to a budget of lines and leaves the log its history', async () => {
+  const s = await sunucuBaslat();
+  try {
+    const oturumlar = await oturumlarAc(s.port, 10, { origin: BASKA_SITE });
+    const TUR = 25;
+    // Under the message limit: each session sends its joins and leaves in one burst.
+    await Promise.all(oturumlar.map(async (c, i) => {
+      for (let k = 0; k < TUR; k++) {
+        c.gonder({ type: 'join', room: 'genel', name: `selci${i}` });
+        c.gonder({ type: 'leave' });
+      }
+      c.gonder({ type: 'join', room: 'yok', name: 'x' });
+      assert.equal((await turBekle(c, 'error')).text, 'Oda bulunamadı.');
+    }));
+    const log = readFileSync(join(s.klasor, 'talvik.log'), 'utf8');
+    assert.match(log, /Bu bilgisayardan: http:\/\/localhost:\d+\n/);
+    assert.ok(!s.varMi('talvik.log.eski'));
+    const katilma = (log.match(/\] selci\d+ → Genel Sohbet\n/g) ?? []).length;
+    assert.ok(katilma >= 100 && katilma < oturumlar.length * TUR, `${katilma} join lines`);
+    for (const c of oturumlar) c.ws.terminate();
   } finally {
     await s.durdur();
   }
