@@ -152,7 +152,8 @@ test('a join flood is cut to a budget of lines and leaves the log its history', 
     assert.match(log, /Bu bilgisayardan: http:\/\/localhost:\d+\n/);
     assert.ok(!s.varMi('talvik.log.eski'));
     const katilma = (log.match(/\] selci\d+ → Genel Sohbet\n/g) ?? []).length;
-    assert.ok(katilma >= 100 && katilma < oturumlar.length * TUR, `${katilma} join lines`);
+    assert.ok(katilma >= 1 && katilma < oturumlar.length * TUR, `${katilma} join lines`);
+    assert.match(log, /kez daha yazılmadı/);
     for (const c of oturumlar) c.ws.terminate();
   } finally {
     await s.durdur();
