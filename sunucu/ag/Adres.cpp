@@ -3,6 +3,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace talvik {
@@ -74,23 +76,49 @@ std::string adresPortlu(std::string_view adr, int port) {
   return hostPortBirlestir(adr, port);
 }
 
-Sonuc<udp::socket> udpBagla(asio::io_context& io, const std::string& host, const std::string& port) {
+bool ipv6Mi(std::string_view ip) {
+  const auto a = adresOku(ip);
+  return a && a->is_v6();
+}
+
+Sonuc<Adresler> sistemCozucusu(const std::string& host) {
+  asio::io_context io;
   boost::system::error_code ec;
-  const auto sonuclar = udp::resolver(io).resolve(udp::v4(), host, port, ec);
+  const auto sonuclar = udp::resolver(io).resolve(host, "0", ec);
   if (ec) return hata(host + " çözülemedi: " + ec.message());
-  if (sonuclar.empty()) return hata(host + " için IPv4 adresi yok");
+  Adresler adresler;
+  for (const auto& s : sonuclar) adresler.push_back(s.endpoint().address());
+  return adresler;
+}
+
+Sonuc<Adresler> adresleriCoz(const Baglam& b, const std::string& host, const AdCozucu& cozucu) {
+  if (const auto a = adresOku(host)) return Adresler{*a};
+  auto sonuc = sinirliCalistir<Sonuc<Adresler>>(b, [host, cozucu] { return cozucu(host); });
+  if (!sonuc) return hata(host + " çözülemedi: süre doldu");
+  return std::move(*sonuc);
+}
+
+Sonuc<udp::socket> udpBagla(const Baglam& b, asio::io_context& io, const std::string& host, const std::string& port) {
+  std::uint16_t p = 0;
+  const auto [son, hk] = std::from_chars(port.data(), port.data() + port.size(), p);
+  if (hk != std::errc() || son != port.data() + port.size()) return hata(port + " geçerli bir port değil");
+  const auto adresler = adresleriCoz(b, host);
+  if (!adresler) return adresler.hata();
+  const auto v4 = std::find_if(adresler->begin(), adresler->end(), [](const auto& a) { return a.is_v4(); });
+  if (v4 == adresler->end()) return hata(host + " için IPv4 adresi yok");
+  boost::system::error_code ec;
   udp::socket s(io);
   s.open(udp::v4(), ec);
-  if (!ec) s.connect(sonuclar.begin()->endpoint(), ec);
+  if (!ec) s.connect(udp::endpoint(*v4, p), ec);
   if (ec) return hata(host + " adresine yol yok: " + ec.message());
   return s;
 }
 
-Sonuc<std::string> yerelIPHedefe(std::string_view host) {
+Sonuc<std::string> yerelIPHedefe(const Baglam& b, std::string_view host) {
   auto hp = hostPortAyir(host);
   if (!hp) hp = hostPortAyir(hostPortBirlestir(host, 80));
   asio::io_context io;
-  auto s = udpBagla(io, hp->first, hp->second);
+  auto s = udpBagla(b, io, hp->first, hp->second);
   if (!s) return s.hata();
   boost::system::error_code ec;
   const auto yerel = s->local_endpoint(ec);
@@ -98,17 +126,13 @@ Sonuc<std::string> yerelIPHedefe(std::string_view host) {
   return yerel.address().to_string();
 }
 
-std::string DisIP(const AgDurum& d) {
+std::string DisIP(const AgDurum& d, const Baglam& b) {
   if (d.Public.empty() || d.CGNAT) return {};
   const auto hp = hostPortAyir(d.Public);
   if (!hp) return {};
-  if (const auto a = adresOku(hp->first)) return ozelIP(hp->first) ? std::string() : a->to_string();
-  asio::io_context io;
-  boost::system::error_code ec;
-  const auto sonuclar = udp::resolver(io).resolve(hp->first, hp->second, ec);
-  if (ec) return {};
-  for (const auto& s : sonuclar) {
-    const auto a = s.endpoint().address();
+  const auto adresler = adresleriCoz(b, hp->first);
+  if (!adresler) return {};
+  for (const auto& a : *adresler) {
     if (a.is_v4() && !ozelIP(a.to_string())) return a.to_string();
   }
   return {};

@@ -95,7 +95,7 @@ AgDurum Ag::Kontrol(const Baglam& b) {
   AgDurum d;
   d.Port = port;
 
-  const auto birincil = yerelIPHedefe(kVarsayilanYolHedefi);
+  const auto birincil = yerelIPHedefe(b, kVarsayilanYolHedefi);
   auto adresler = yerelIPler();
   if (birincil)
     std::stable_partition(adresler.begin(), adresler.end(), [&](const std::string& a) { return a == *birincil; });
@@ -136,6 +136,15 @@ AgDurum Ag::Kontrol(const Baglam& b) {
   std::lock_guard kilit(mu);
   durum = d;
   return d;
+}
+
+std::optional<std::string> elleAdresUyarisi(const std::string& elleAdr) {
+  const auto hp = hostPortAyir(adresPortlu(elleAdr, 0));
+  if (!hp || !ipv6Mi(hp->first)) return std::nullopt;
+  return bicimle("Ayar: disAdres (%s) bir IPv6 adresi; ses bağlantıları yalnızca IPv4 ile kurulabildiği için internetteki "
+                 "üyelere ses için genel adres duyurulmuyor. İnternetten ses için disAdres'e bir IPv4 adresi ya da "
+                 "alan adı yazın.",
+                 elleAdr.c_str());
 }
 
 std::string durumYazisi(const AgDurum& d) {

@@ -3,6 +3,7 @@
 // computer's addresses, the router's port mapping, STUN and the manual address.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "ag/AgDurum.h"
@@ -48,6 +49,10 @@ Sonuc<void> portEsle(const Baglam& b, routerClient& r, std::uint16_t port, const
 // Behind carrier-grade NAT or a second router: the router's own address is private or shared,
 // or the internet sees another one. Needs the router's address.
 bool cgnatMi(const std::string& routerAdr, const std::string& stunAdr);
+
+// What the admin should know about a manual public address that the media engine cannot use (an
+// IPv6 address); nothing for any other.
+std::optional<std::string> elleAdresUyarisi(const std::string& elleAdr);
 
 // What the user should know and do, in plain words.
 std::string durumYazisi(const AgDurum& d);

@@ -155,7 +155,7 @@ Sonuc<BulunanModem> modemBul(const Baglam& b) {
     }
   }
   for (auto& a : adaylar) {
-    if (auto yerel = yerelIPHedefe(a.host)) return BulunanModem{std::move(a.router), std::move(*yerel)};
+    if (auto yerel = yerelIPHedefe(b, a.host)) return BulunanModem{std::move(a.router), std::move(*yerel)};
   }
   return errModemYok();
 }

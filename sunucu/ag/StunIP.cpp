@@ -67,7 +67,7 @@ Sonuc<std::string> stunIP(const Baglam& b, std::string_view sunucu) {
   if (!hp) return hata("STUN sunucusu adresi geçersiz: " + std::string(sunucu));
   if (b.doldu()) return hata("süre doldu");
   asio::io_context io;
-  auto soket = udpBagla(io, hp->first, hp->second);
+  auto soket = udpBagla(b, io, hp->first, hp->second);
   if (!soket) return soket.hata();
   auto& s = *soket;
   boost::system::error_code ec;

@@ -77,6 +77,13 @@ Sonuc<Ayar> ayarYukle(const std::string& yol) {
     return a;
   }
   if (!okuma) return hata(bicimle("Ayar dosyası (%s) okunamadı: %s", yol.c_str(), okuma.hata().mesaj.c_str()));
+  // The file holds room passwords: a file that others may read (written by hand, or copied) is
+  // made the owner's alone at once, not only at the next save.
+  if (const auto daraltildi = sadeceSahibeBirak(yol); !daraltildi) {
+    logYaz("%s yalnızca sahibine açılamadı: %s", yol.c_str(), daraltildi.hata().mesaj.c_str());
+  } else if (*daraltildi) {
+    logYaz("%s oda şifreleri içerdiği için yalnızca sahibine açıldı", yol.c_str());
+  }
   auto a = ayarCoz(*okuma);
   if (!a) {
     return hata(bicimle("Ayar dosyası (%s) bozuk: %s\n\nDosyayı düzeltin ya da silin; silerseniz sunucu varsayılan "

@@ -6,8 +6,9 @@ namespace talvik {
 
 // Rotates a file above 2 MiB to "<ad>.eski", then appends to <ad>; the file is rotated the same
 // way whenever it passes 2 MiB while running. On failure the log goes to standard error alone.
-// A message identical to the one before it is only counted, and the count is written before the
-// next different message.
+// Under a flood lines are left out and reported in lines of their own: repeats of recent lines
+// are counted, and each kind of line (each format of logYaz) has a budget per minute. Lines of
+// logSatiri have no budget.
 void logDosyasiAc(const std::string& ad);
 void logYaz(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 void logSatiri(const std::string& mesaj);

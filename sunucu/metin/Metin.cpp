@@ -1,5 +1,6 @@
 #include "metin/Metin.h"
 
+#include "metin/BirlesenIsaret.h"
 #include "metin/Utf8.h"
 
 namespace talvik {
@@ -15,19 +16,22 @@ bool boslukMu(char32_t c) {
   }
 }
 
-// Control, format (zero-width, bidirectional) and line/paragraph separator characters: they
-// break log lines or make a name show as something it is not.
+// Control, format (zero-width, bidirectional) and line/paragraph separator characters, and the
+// letters and marks that draw nothing (Hangul fillers, Khmer inherent vowels, the blank Braille
+// pattern, variation selectors of Mongolian, the grapheme joiner): they break log lines or make a
+// name show as something it is not ("admin" and a filler shows as "admin").
 bool gorunmezMi(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   struct Aralik {
     char32_t bas, son;
   };
   static constexpr Aralik kAraliklar[] = {
-      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-      {0xE0020, 0xE007F},
+      {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+      {0x2800, 0x2800},   {0x3164, 0x3164},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},
+      {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
   };
   for (const Aralik& a : kAraliklar) {
     if (c >= a.bas && c <= a.son) return true;
@@ -86,7 +90,25 @@ std::string gorunmezleriAt(std::string_view s) {
   return temiz;
 }
 
-std::string temizMetin(std::string_view s, std::size_t enCok) { return kirp(gorunmezleriAt(s), enCok); }
+namespace {
+
+// Without the white space and the combining marks at the start: marks there have no character to
+// sit on, and a name of marks alone would show as a few stray dots.
+std::string_view tabansizIsaretleriAt(std::string_view s) {
+  std::size_t bas = 0;
+  while (bas < s.size()) {
+    const KodNoktasi k = utf8Coz(s, bas);
+    if (!k.gecerli || !(boslukMu(k.kod) || birlesenIsaretMi(k.kod))) break;
+    bas += k.boyut;
+  }
+  return s.substr(bas);
+}
+
+}  // namespace
+
+std::string temizMetin(std::string_view s, std::size_t enCok) {
+  return kirp(tabansizIsaretleriAt(gorunmezleriAt(s)), enCok);
+}
 
 std::string temizAd(std::string_view ad) {
   std::string temiz = temizMetin(ad, 24);

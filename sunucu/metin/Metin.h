@@ -11,9 +11,11 @@ std::string bosluklariKirp(std::string_view s);
 // Trimmed, then cut to at most `enCok` characters. An invalid UTF-8 byte counts as one character
 // and becomes U+FFFD when the text is cut; an uncut text is returned as it is.
 std::string kirp(std::string_view s, std::size_t enCok);
-// Without control, format and line separator characters (invalid bytes stay as they are).
+// Without control, format and line separator characters and those that draw nothing (fillers,
+// the blank Braille pattern); invalid bytes stay as they are.
 std::string gorunmezleriAt(std::string_view s);
-// A name that people see: without those characters, then trimmed and cut.
+// A name that people see: without those characters and without combining marks at its start
+// (they have nothing to sit on), then trimmed and cut.
 std::string temizMetin(std::string_view s, std::size_t enCok);
 // A display name: cleaned as above, "Misafir" when nothing is left, at most 24 characters.
 std::string temizAd(std::string_view ad);

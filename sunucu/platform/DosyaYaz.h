@@ -18,6 +18,9 @@ enum class DosyaIzni {
 Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik, DosyaIzni izin = DosyaIzni::Herkes);
 // The whole content; HataTuru::DosyaYok when there is no such file.
 Sonuc<std::string> dosyaOku(const std::string& yol);
+// Takes every right of group and others away from an existing file; true when there were any.
+// Where files carry no such rights (Windows: the folder's permission decides) it does nothing.
+Sonuc<bool> sadeceSahibeBirak(const std::string& yol);
 // Renames a file, replacing one that already has the new name.
 Sonuc<void> dosyaTasi(const std::string& eski, const std::string& yeni);
 

@@ -60,6 +60,21 @@ Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik, Dosy
   return dosyaTasi(gecici, yol);
 }
 
+Sonuc<bool> sadeceSahibeBirak(const std::string& yol) {
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sistemHatasi();
+  struct stat st{};
+  Sonuc<bool> sonuc = false;
+  if (::fstat(fd, &st) != 0) {
+    sonuc = sistemHatasi();
+  } else if ((st.st_mode & 077) != 0) {
+    sonuc = true;
+    if (::fchmod(fd, st.st_mode & 0700) != 0) sonuc = sistemHatasi();
+  }
+  ::close(fd);
+  return sonuc;
+}
+
 Sonuc<void> dosyaTasi(const std::string& eski, const std::string& yeni) {
   if (::rename(eski.c_str(), yeni.c_str()) != 0) return sistemHatasi();
   return {};

@@ -68,6 +68,8 @@ Sonuc<void> dosyaYerineYaz(const std::string& yol, std::string_view icerik, Dosy
   return dosyaTasi(gecici, yol);
 }
 
+Sonuc<bool> sadeceSahibeBirak(const std::string&) { return false; }
+
 Sonuc<void> dosyaTasi(const std::string& eski, const std::string& yeni) {
   // Plain rename refuses an existing target here.
   if (!MoveFileExW(genis(eski).c_str(), genis(yeni).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -47,22 +48,50 @@ TEST(Adres, DisIP) {
     const char* beklenen;
   } durumlar[] = {
       {"203.0.113.7:7400", false, "203.0.113.7"}, {"203.0.113.7:7400", true, ""}, {"192.168.1.5:7400", false, ""},
-      {"", false, ""},                             {"203.0.113.7", false, ""},     {"[2001:db8::5]:7400", false, "2001:db8::5"},
+      {"", false, ""},                             {"203.0.113.7", false, ""},     {"[2001:db8::5]:7400", false, ""},
       {"localhost:7400", false, ""},
   };
   for (const auto& c : durumlar) {
     AgDurum d;
     d.Public = c.Public;
     d.CGNAT = c.cgnat;
-    EXPECT_EQ(DisIP(d), c.beklenen) << c.Public << " " << c.cgnat;
+    EXPECT_EQ(DisIP(d, Baglam::sure(std::chrono::seconds(10))), c.beklenen) << c.Public << " " << c.cgnat;
   }
 }
 
+TEST(Adres, AdCozmeSureyleSinirli) {
+  auto birak = std::make_shared<std::promise<void>>();
+  const std::shared_future<void> serbest = birak->get_future().share();
+  const AdCozucu cevapsiz = [serbest](const std::string&) -> Sonuc<Adresler> {
+    serbest.wait();
+    return hata("geç");
+  };
+  const auto a = adresleriCoz(Baglam::sure(std::chrono::milliseconds(100)), "ev.example.org", cevapsiz);
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.hata().mesaj, "ev.example.org çözülemedi: süre doldu");
+  // A literal needs no lookup, even with no time left.
+  const auto v = adresleriCoz(Baglam::sure(std::chrono::seconds(0)), "203.0.113.7", cevapsiz);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->at(0).to_string(), "203.0.113.7");
+  birak->set_value();
+}
+
+TEST(Ag, ElleIPv6AdresUyarisi) {
+  for (const char* v6 : {"2001:db8::1", "[2001:db8::1]:9000"}) {
+    const auto u = elleAdresUyarisi(v6);
+    ASSERT_TRUE(u) << v6;
+    EXPECT_NE(u->find(std::string("disAdres (") + v6 + ") bir IPv6 adresi"), std::string::npos) << *u;
+  }
+  for (const char* diger : {"", "203.0.113.50", "203.0.113.50:9000", "ev.example.org", "::ffff:203.0.113.50"})
+    EXPECT_FALSE(elleAdresUyarisi(diger)) << diger;
+}
+
 TEST(Adres, YerelIPHedefeLoopback) {
-  auto a = yerelIPHedefe("127.0.0.1");
+  const auto b = Baglam::sure(std::chrono::seconds(10));
+  auto a = yerelIPHedefe(b, "127.0.0.1");
   ASSERT_TRUE(a) << a.hata().mesaj;
   EXPECT_EQ(*a, "127.0.0.1");
-  EXPECT_FALSE(yerelIPHedefe("çözülmeyen.invalid:53"));
+  EXPECT_FALSE(yerelIPHedefe(b, "çözülmeyen.invalid:53"));
 }
 
 TEST(Ag, CgnatKurali) {
@@ -287,7 +316,7 @@ TEST(Ag, KontrolSenaryolari) {
     EXPECT_EQ(d.Detay, durumYazisi(d)) << c.ad;
     EXPECT_EQ(o.ag.Durum().Public, d.Public) << c.ad;
     if (c.cgnat) {
-      EXPECT_EQ(DisIP(d), "") << c.ad;
+      EXPECT_EQ(DisIP(d, Baglam::sure(std::chrono::seconds(10))), "") << c.ad;
     }
   }
 }

@@ -120,6 +120,23 @@ TEST(Ayar, EksikDosyaVarsayilanlaYazilir) {
   EXPECT_FALSE(std::filesystem::exists(yol + ".tmp"));
 }
 
+TEST(Ayar, VarolanDosyaAcilistaSahibineKalir) {
+  struct Durum {
+    mode_t once, sonra;
+  };
+  for (const Durum d : {Durum{0644, 0600}, Durum{0640, 0600}, Durum{0666, 0600}, Durum{0600, 0600}, Durum{0400, 0400}}) {
+    GeciciKlasor k;
+    const std::string yol = (k / "oda.json").string();
+    dosyaYaz(yol, kVarsayilanDosya);
+    ::chmod(yol.c_str(), d.once);
+    ASSERT_TRUE(ayarYukle(yol));
+    struct stat st {};
+    ASSERT_EQ(::stat(yol.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, d.sonra) << std::oct << d.once;
+    EXPECT_EQ(dosyaOku(yol), kVarsayilanDosya);
+  }
+}
+
 TEST(Ayar, YazilamayanVarsayilanYineKullanilir) {
   GeciciKlasor k;
   auto a = ayarYukle((k / "yok-klasor/oda.json").string());

@@ -1,4 +1,5 @@
 #include "gunluk/Log.h"
+#include "gunluk/SatirSuzgeci.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(Log, CalisirkenDonerVeTekrarlarSayilir) {
   const fs::path log = k / "talvik.log";
   logDosyasiAc(log.string());
   const std::string uzun(1000, 'u');
-  for (int i = 0; i < 2200; ++i) logYaz("%d %s", i, uzun.c_str());
+  for (int i = 0; i < 2200; ++i) logSatiri(std::to_string(i) + " " + uzun);  // no budget
   EXPECT_GT(fs::file_size(k / "talvik.log.eski"), 2097152u);
   EXPECT_LT(fs::file_size(k / "talvik.log.eski"), 2097152u + 2000);
   EXPECT_LT(fs::file_size(log), 200u * 1024);
@@ -79,4 +80,67 @@ TEST(Log, CalisirkenDonerVeTekrarlarSayilir) {
   const std::string icerik = oku(ikinci);
   const std::regex bicim(R"(\S+ \S+ \[abc\] yazma hatası: kapandı\n\S+ \S+ \(önceki satır 999 kez daha yazılmadı\)\n\S+ \S+ başka\n)");
   EXPECT_TRUE(std::regex_match(icerik, bicim)) << icerik;
+}
+
+namespace {
+
+using Saat = SatirSuzgeci::Saat;
+
+// Every line that one call gave, joined by line feeds.
+struct Suzulen {
+  SatirSuzgeci suzgec;
+  std::vector<std::string> yazilan;
+  void ver(const void* tur, const std::string& mesaj, Saat::time_point t) {
+    for (std::string& s : suzgec.suz(tur, mesaj, t)) yazilan.push_back(std::move(s));
+  }
+};
+
+}  // namespace
+
+TEST(SatirSuzgeci, HerTurunButcesiVarAtlananlarRaporlanir) {
+  const char* katil = "[%s] %s → %s";
+  const char* baska = "başka";
+  const Saat::time_point t0{};
+  Suzulen s;
+  for (int i = 0; i < 1000; ++i) s.ver(katil, "k" + std::to_string(i), t0);
+  ASSERT_EQ(s.yazilan.size(), 120u);
+  EXPECT_EQ(s.yazilan.back(), "k119");
+  s.ver(baska, "başka tür", t0);  // another kind has its own budget
+  s.ver(katil, "k1000", t0 + std::chrono::seconds(30));  // budget refills
+  s.ver(baska, "sonra", t0 + std::chrono::seconds(61));
+  const std::vector<std::string> son(s.yazilan.end() - 4, s.yazilan.end());
+  EXPECT_EQ(son, (std::vector<std::string>{"başka tür", "k1000",
+                                           "(son 61 saniyede benzer 880 satır daha yazılmadı; ilki: k120)", "sonra"}));
+  // Lines without a kind are never left out.
+  for (int i = 0; i < 500; ++i) s.ver(nullptr, "t" + std::to_string(i), t0 + std::chrono::seconds(62));
+  EXPECT_EQ(s.yazilan.back(), "t499");
+}
+
+TEST(SatirSuzgeci, SirayiAlanTekrarlarKatlanir) {
+  const char* cevap = "[%s] cevap hatası: %s";
+  const Saat::time_point t0{};
+  Suzulen s;
+  for (int i = 0; i < 100; ++i) {
+    s.ver(cevap, "A", t0);
+    s.ver(cevap, "B", t0);
+  }
+  s.ver(nullptr, "C", t0 + std::chrono::seconds(1));
+  s.ver(nullptr, "D", t0 + std::chrono::seconds(61));
+  s.ver(cevap, "A", t0 + std::chrono::seconds(62));  // a repeat after the interval is written again
+  EXPECT_EQ(s.yazilan, (std::vector<std::string>{"A", "B", "(önceki satır 99 kez daha yazılmadı)", "C",
+                                                 "(şu satır 99 kez daha yazılmadı: A)", "D", "A"}));
+}
+
+TEST(SatirSuzgeci, UzunSelBoyuncaAzSatirYazilir) {
+  // Ten minutes of joins, leaves and two kinds of garbage answer taking turns, 1,000 lines a second.
+  const char* turler[] = {"[%s] %s → %s", "[%s] %s ← %s", "[%s] cevap hatası: %s"};
+  Suzulen s;
+  std::size_t verilen = 0;
+  for (int ms = 0; ms < 600000; ++ms) {
+    const int tur = ms % 3;
+    const std::string mesaj = tur == 2 ? (ms % 2 ? "A" : "B") : std::to_string(ms);
+    s.ver(turler[tur], mesaj, Saat::time_point{} + std::chrono::milliseconds(ms));
+    ++verilen;
+  }
+  EXPECT_LT(s.yazilan.size(), 3u * (120 + 10 * 30) + 40) << verilen;
 }

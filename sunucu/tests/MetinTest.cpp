@@ -53,6 +53,17 @@ TEST(Metin, TemizAd) {
       {" \xe2\x80\x8b x", "x"},
       {"\xff", "\xff"},
       {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x92\xbb", "\xf0\x9f\x91\xa8\xf0\x9f\x92\xbb"},
+      // Letters and marks that draw nothing: Hangul fillers, Khmer inherent vowels, blank Braille.
+      {"admin\u3164", "admin"},
+      {"ad\u115Fmi\u1160n\uFFA0", "admin"},
+      {"\u3164\u2800\u2800", "Misafir"},
+      {"x\u17B4\u17B5\u034F\u180B", "x"},
+      // Marks with nothing to sit on go; marks on a letter, and scripts built of them, stay.
+      {"\u0301\u0308\u0301", "Misafir"},
+      {" \u0301 \u20DD" "Efe", "Efe"},
+      {"e\u0301", "e\u0301"},
+      {"\u0928\u092E\u0938\u094D\u0924\u0947", "\u0928\u092E\u0938\u094D\u0924\u0947"},
+      {"\uAE40\uBBFC\uC218", "\uAE40\uBBFC\uC218"},
   };
   for (const Durum& d : durumlar) EXPECT_EQ(temizAd(d.girdi), d.beklenen) << d.girdi;
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "gunluk/Log.h"
 #include "gunluk/Olumcul.h"
 #include "GeciciKlasor.h"
 #include "ortak/MasaustuGirdisi.h"
@@ -139,4 +141,19 @@ TEST(PlatformOlumcul, LogYazarVeBirIleCikar) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(olumcul("Sunucu başlatılamadı: %s\n\nPort %d", "UDP 7400 açılamadı: x", 7400),
               ::testing::ExitedWithCode(1), "Sunucu başlatılamadı: UDP 7400 açılamadı: x\n\nPort 7400");
+}
+
+TEST(Platform, LogDosyasiBaslatilanProgramlaraGecmez) {
+  GeciciKlasor k;
+  const fs::path log = k / "talvik.log";
+  logDosyasiAc(log.string());
+  int bulunan = 0;
+  for (const auto& g : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code hk;
+    if (fs::read_symlink(g.path(), hk) != log) continue;
+    ++bulunan;
+    const int bayraklar = ::fcntl(std::stoi(g.path().filename().string()), F_GETFD);
+    EXPECT_TRUE(bayraklar >= 0 && (bayraklar & FD_CLOEXEC)) << g.path();
+  }
+  EXPECT_EQ(bulunan, 1);
 }

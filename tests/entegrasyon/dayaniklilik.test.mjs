@@ -135,6 +135,32 @@ test('a name with a line feed or controls gives one clean log line; a leaving se
   }
 });
 
+test('a join flood is cut to a budget of lines and leaves the log its history', async () => {
+  const s = await sunucuBaslat();
+  try {
+    const oturumlar = await oturumlarAc(s.port, 10, { origin: BASKA_SITE });
+    const TUR = 25;
+    // Under the message limit: each session sends its joins and leaves in one burst.
+    await Promise.all(oturumlar.map(async (c, i) => {
+      for (let k = 0; k < TUR; k++) {
+        c.gonder({ type: 'join', room: 'genel', name: `selci${i}` });
+        c.gonder({ type: 'leave' });
+      }
+      c.gonder({ type: 'join', room: 'yok', name: 'x' });
+      assert.equal((await turBekle(c, 'error')).text, 'Oda bulunamadı.');
+    }));
+    const log = readFileSync(join(s.klasor, 'talvik.log'), 'utf8');
+    assert.match(log, /Bu bilgisayardan: http:\/\/localhost:\d+\n/);
+    assert.ok(!s.varMi('talvik.log.eski'));
+    const katilma = (log.match(/\] selci\d+ → Genel Sohbet\n/g) ?? []).length;
+    assert.ok(katilma >= 1 && katilma < oturumlar.length * TUR, `${katilma} join lines`);
+    assert.match(log, /kez daha yazılmadı/);
+    for (const c of oturumlar) c.ws.terminate();
+  } finally {
+    await s.durdur();
+  }
+});
+
 // One masked text frame, as a client sends it (short texts only).
 test('guesses from many sessions of one address take turns, logged per address', async () => {
   const port = await bosPort();
