@@ -159,8 +159,10 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     yaziyor = false;
     const std::string id = kimlik, neden = *kaputHata;
     kilit.unlock();
-    // A connection that we closed ourselves is no failure worth a line.
-    if (!kapandi) kir(id, neden);
+    // A connection that we closed ourselves, or that the peer closed while a write was under way
+    // (the stream then cancels it), is no failure worth a line.
+    const bool kapanirken = ec == asio::error::operation_aborted || ec == websocket::error::closed;
+    if (!kapandi && !kapanirken) kir(id, neden);
   }
 
   void pingZamanla() {
