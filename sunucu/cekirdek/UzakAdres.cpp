@@ -1,5 +1,6 @@
 #include "cekirdek/UzakAdres.h"
 
+#include "http/Gonderen.h"
 #include "metin/Bicim.h"
 
 namespace talvik {
@@ -25,17 +26,12 @@ std::optional<ip::address> adresinIP(std::string_view uzakAdres) {
   boost::system::error_code ec;
   auto adres = ip::make_address(std::string(*host), ec);
   if (ec) return std::nullopt;
-  if (adres.is_v6() && adres.to_v6().is_v4_mapped()) adres = ip::make_address_v4(ip::v4_mapped, adres.to_v6());
-  return adres;
+  return yalinAdres(adres);
 }
 
 std::string gondereninAnahtari(std::string_view uzakAdres) {
   const auto adres = adresinIP(uzakAdres);
-  if (!adres) return std::string(uzakAdres);
-  if (adres->is_v4()) return adres->to_string();
-  auto bayt = adres->to_v6().to_bytes();
-  std::fill(bayt.begin() + 8, bayt.end(), 0);
-  return ip::address_v6(bayt).to_string() + "/64";
+  return adres ? gonderenAnahtari(*adres) : std::string(uzakAdres);
 }
 
 }  // namespace talvik

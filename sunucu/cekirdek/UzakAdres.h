@@ -11,8 +11,8 @@ namespace talvik {
 std::optional<std::string_view> adresinHostu(std::string_view uzakAdres);
 // The host as an IP address, an IPv4-mapped IPv6 one as IPv4; none when it is not an address.
 std::optional<boost::asio::ip::address> adresinIP(std::string_view uzakAdres);
-// Whom the address stands for when counting what one sender does: the IPv4 address, or the /64
-// of an IPv6 one (one household or host gets a whole /64). The text itself when it is no address.
+// Whom the address stands for when counting what one sender does (gonderenAnahtari); the text
+// itself when it is no address.
 std::string gondereninAnahtari(std::string_view uzakAdres);
 
 }  // namespace talvik

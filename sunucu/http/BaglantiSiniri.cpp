@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gunluk/Log.h"
+#include "http/Gonderen.h"
 
 namespace talvik {
 
@@ -25,17 +26,12 @@ constexpr int kYerelPayi = 2;  // one half
 // ...and the last places are kept for it alone: enough for the panel's tab and a desktop client.
 constexpr int kYerelAyrilan = 32;
 const std::string kYerelAnahtar = "yerel";
-}  // namespace
 
-std::string gonderenAnahtari(const ip::address& adres) {
-  auto a = adres;
-  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = ip::make_address_v4(ip::v4_mapped, a.to_v6());
-  if (a.is_loopback()) return kYerelAnahtar;
-  if (a.is_v4()) return a.to_string();
-  auto bayt = a.to_v6().to_bytes();
-  std::fill(bayt.begin() + 8, bayt.end(), 0);
-  return ip::address_v6(bayt).to_string() + "/64";
+// This computer is one sender, whatever loopback address it uses.
+std::string baglananAnahtari(const ip::address& adres) {
+  return yalinAdres(adres).is_loopback() ? kYerelAnahtar : gonderenAnahtari(adres);
 }
+}  // namespace
 
 BaglantiSiniri::BaglantiSiniri(int toplam)
     : toplam_(toplam), yerelPayi_(toplam / kYerelPayi), yerelAyrilan_(std::min(kYerelAyrilan, toplam / 4)) {}
@@ -58,7 +54,7 @@ BaglantiSiniri::Ret BaglantiSiniri::retNedeni(const std::string& gonderen, int g
 
 std::optional<BaglantiSiniri::Bilet> BaglantiSiniri::al(const std::shared_ptr<BaglantiSiniri>& sinir,
                                                          const ip::address& adres) {
-  std::string gonderen = gonderenAnahtari(adres);
+  std::string gonderen = baglananAnahtari(adres);
   std::unique_lock kilit(sinir->mu_);
   const auto bulunan = sinir->gonderenler_.find(gonderen);
   const Ret neden = sinir->retNedeni(gonderen, bulunan == sinir->gonderenler_.end() ? 0 : bulunan->second);

@@ -49,8 +49,4 @@ class BaglantiSiniri {
   bool logYazildi_ = false;
 };
 
-// Whom a connection comes from when counting: "127.0.0.1"-style for IPv4 (an IPv4-mapped IPv6
-// address as IPv4), "2001:db8::/64" for IPv6, "yerel" for this computer's loopback.
-std::string gonderenAnahtari(const boost::asio::ip::address& ip);
-
 }  // namespace talvik
