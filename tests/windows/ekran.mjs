@@ -5,6 +5,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import zlib from 'node:zlib';
+import { before, after } from 'node:test';
+import { kendiWine, tarayiciKaydi } from './wine.mjs';
 
 const komut = promisify(execFile);
 export const CIKTI = process.env.TALVIK_CIKTI || new URL('../../build-windows/test-ciktisi/', import.meta.url).pathname;
@@ -86,4 +88,21 @@ function png({ en, boy, piksel }) {
   baslik.set([8, 2, 0, 0, 0], 8);  // 8 bits, RGB
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), parca('IHDR', baslik),
     parca('IDAT', zlib.deflateSync(ham)), parca('IEND', Buffer.alloc(0))]);
+}
+
+// A screen and a Wine prefix of the calling test file's own, with the browser it may open
+// recorded: made before the file's tests, closed after them. `ekran` and `wine` are set once the
+// tests start.
+export function ekranliWine() {
+  const e = { tarayici: tarayiciKaydi() };
+  before(async () => {
+    e.x = await xvfbBaslat();
+    e.ekran = e.x.ekran;
+    e.wine = await kendiWine({ ekran: e.ekran, ekEnv: { PATH: e.tarayici.PATH } });
+  });
+  after(async () => {
+    await e.wine?.kapat();
+    await e.x?.kapat();
+  });
+  return e;
 }

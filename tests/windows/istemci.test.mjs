@@ -2,30 +2,18 @@
 // WebView2 runtime, so the window itself cannot be built here: these tests cover the error window
 // with its way in through the browser, the link scheme in the registry, and the single-copy
 // facility on its own (a test program built from the same files).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { bekleKadar } from '../web/tarayici.mjs';
-import { baslat, sonunaKadar, kendiWine, tarayiciKaydi, programKlasoru, wineKomutuIle } from './wine.mjs';
-import { xvfbBaslat, xdotool, ekranGoruntusu } from './ekran.mjs';
+import { baslat, sonunaKadar, programKlasoru, wineKomutuIle } from './wine.mjs';
+import { ekranliWine, xdotool, ekranGoruntusu } from './ekran.mjs';
 
 const ISTEMCI = process.env.TALVIK_ISTEMCI;
 const TEKKOPYA = process.env.TALVIK_TEKKOPYA;
 
-let x;
-let wine;
-const tarayici = tarayiciKaydi();
-
-before(async () => {
-  x = await xvfbBaslat();
-  wine = await kendiWine({ ekran: x.ekran, ekEnv: { PATH: tarayici.PATH } });
-});
-
-after(async () => {
-  await wine?.kapat();
-  await x?.kapat();
-});
+const e = ekranliWine();
 
 // The program with its loader, in a folder whose name needs quoting and UTF-16.
 const istemciKlasoru = () => programKlasoru('Talvik İstemci Ğüş', [ISTEMCI, join(dirname(ISTEMCI), 'WebView2Loader.dll')]);
@@ -33,28 +21,28 @@ const istemciKlasoru = () => programKlasoru('Talvik İstemci Ğüş', [ISTEMCI, 
 // Starts the client, waits for its one error window, photographs it and answers it with Return
 // (its default button); resolves to the exit status and standard error.
 async function hataPenceresiyleBitir(klasor, args, resim) {
-  const s = await baslat(klasor, args, { wine, exe: 'talvik-istemci.exe', hazir: /Talvik başlatılamadı/ });
-  const pencereler = () => xdotool(x.ekran, 'search', '--onlyvisible', '--name', '^Talvik$');
+  const s = await baslat(klasor, args, { wine: e.wine, exe: 'talvik-istemci.exe', hazir: /Talvik başlatılamadı/ });
+  const pencereler = () => xdotool(e.ekran, 'search', '--onlyvisible', '--name', '^Talvik$');
   const [kutu, ...fazla] = await bekleKadar(pencereler, (l) => l.length > 0, 'the error window', 60000);
   assert.deepEqual(fazla, [], 'one window');
-  await ekranGoruntusu(x.ekran, resim);
+  await ekranGoruntusu(e.ekran, resim);
   assert.equal(s.surec.exitCode, null, 'still running while the window is open');
-  await xdotool(x.ekran, 'windowfocus', '--sync', kutu);
-  await xdotool(x.ekran, 'key', 'Return');
+  await xdotool(e.ekran, 'windowfocus', '--sync', kutu);
+  await xdotool(e.ekran, 'key', 'Return');
   return { kod: await s.bitis, log: s.log() };
 }
 
 test('without the web view runtime: one error window, the browser invite of the link on "Evet", failure after it', async () => {
   const klasor = istemciKlasoru();
-  const once = tarayici.acilanlar().length;
+  const once = e.tarayici.acilanlar().length;
   const { kod, log } = await hataPenceresiyleBitir(klasor, ['talvik://10.77.9.1:7400/oda?sifre=x'], 'wine-istemci-davet');
   assert.notEqual(kod, 0);
   assert.match(log, /^Talvik başlatılamadı: Microsoft Edge WebView2 Çalışma Zamanı bu bilgisayarda kurulu değil$/m);
-  const acilan = await bekleKadar(() => tarayici.acilanlar().slice(once), (l) => l.length > 0, 'the browser invite', 60000);
+  const acilan = await bekleKadar(() => e.tarayici.acilanlar().slice(once), (l) => l.length > 0, 'the browser invite', 60000);
   assert.deepEqual(acilan, ['https://10.77.9.1:7400/#oda?sifre=x']);
 
   // Every start writes the scheme for the current user, whatever happens to the window after.
-  const { kod: regKodu, stdout } = await wineKomutuIle(wine, 'reg', 'query', 'HKCU\\Software\\Classes\\talvik', '/s');
+  const { kod: regKodu, stdout } = await wineKomutuIle(e.wine, 'reg', 'query', 'HKCU\\Software\\Classes\\talvik', '/s');
   assert.equal(regKodu, 0, stdout);
   // "reg query /s": a key's full name on a line of its own, then its values as "ad    REG_SZ    değer".
   const degerler = {};
@@ -70,7 +58,7 @@ test('without the web view runtime: one error window, the browser invite of the 
   assert.match(deger('\\shell\\open\\command', '(Default)'), /^"Z:\\.*\\talvik-istemci\.exe" "%1"$/);
   // reg query prints in the console's code page; its export file is UTF-16 and keeps every letter.
   const dosya = join(klasor, 'sema.reg');
-  assert.equal((await wineKomutuIle(wine, 'reg', 'export', 'HKCU\\Software\\Classes\\talvik', dosya, '/y')).kod, 0);
+  assert.equal((await wineKomutuIle(e.wine, 'reg', 'export', 'HKCU\\Software\\Classes\\talvik', dosya, '/y')).kod, 0);
   const disari = readFileSync(dosya, 'utf16le');
   const komut = `"Z:${klasor.replaceAll('/', '\\')}\\talvik-istemci.exe" "%1"`;
   // A .reg file writes backslashes and quotes escaped.
@@ -78,11 +66,11 @@ test('without the web view runtime: one error window, the browser invite of the 
 });
 
 test('without the web view runtime and without a link: the error window alone, nothing opened', async () => {
-  const once = tarayici.acilanlar().length;
+  const once = e.tarayici.acilanlar().length;
   const { kod, log } = await hataPenceresiyleBitir(istemciKlasoru(), [], 'wine-istemci-hata');
   assert.notEqual(kod, 0);
   assert.match(log, /Talvik başlatılamadı: Microsoft Edge WebView2/);
-  assert.deepEqual(tarayici.acilanlar().slice(once), []);
+  assert.deepEqual(e.tarayici.acilanlar().slice(once), []);
 });
 
 test('without its loader beside it: the error window names WebView2Loader.dll', async () => {
@@ -96,10 +84,10 @@ test('single copy: a later start hands its arguments and working folder over and
   const calisma = programKlasoru('Çalışma Ü', []);
   const exe = basename(TEKKOPYA);
   const anahtar = `talvik-deneme-${process.pid}`;
-  const ilk = await baslat(klasor, [anahtar], { wine, exe, hazir: /^ilk$/m });
+  const ilk = await baslat(klasor, [anahtar], { wine: e.wine, exe, hazir: /^ilk$/m });
 
   const link = 'TALVIK://10.0.0.5:7400/Oda?sifre=ş ğ"\\';
-  const ikinci = await sonunaKadar(klasor, [anahtar, link, 'talvik://b/iki'], { wine, exe, cwd: calisma });
+  const ikinci = await sonunaKadar(klasor, [anahtar, link, 'talvik://b/iki'], { wine: e.wine, exe, cwd: calisma });
   assert.deepEqual([ikinci.kod, ikinci.stderr.trim()], [0, 'devredildi']);
   const satir = await bekleKadar(() => ilk.log().split('\n').find((l) => l.startsWith('ikinci\t')), Boolean, 'the handed start');
   const [, gelenKlasor, ...gelenler] = satir.split('\t');
@@ -107,9 +95,9 @@ test('single copy: a later start hands its arguments and working folder over and
   assert.match(gelenKlasor, /\\Çalışma Ü$/);
 
   // Ended without a word (as a crash would): the next start becomes the running copy at once.
-  await wineKomutuIle(wine, 'taskkill', '/f', '/im', exe);
+  await wineKomutuIle(e.wine, 'taskkill', '/f', '/im', exe);
   await ilk.bitis;
-  const yeni = await baslat(klasor, [anahtar], { wine, exe, hazir: /^ilk$/m });
-  assert.equal((await sonunaKadar(klasor, [anahtar, 'bitir'], { wine, exe })).kod, 0);
+  const yeni = await baslat(klasor, [anahtar], { wine: e.wine, exe, hazir: /^ilk$/m });
+  assert.equal((await sonunaKadar(klasor, [anahtar, 'bitir'], { wine: e.wine, exe })).kod, 0);
   assert.equal(await yeni.bitis, 0);
 });
