@@ -52,6 +52,9 @@ test('a changed address reaches the monitor within seconds, later joins and home
     o.ip(o.S, 'addr', 'add', `${YENI_IP}/24`, 'dev', 'v0');
     o.ip(o.S, 'addr', 'del', `${SUNUCU_IP}/24`, 'dev', 'v0');
     o.ip(o.S, 'route', 'replace', 'default', 'via', YENI_MODEM);
+    // The test's multicast route would otherwise send the router search from the link-local
+    // address, which the router cannot answer.
+    o.ip(o.S, 'route', 'replace', '239.0.0.0/8', 'dev', 'v0', 'src', YENI_IP);
     const tepki = await logaKadar(s, new RegExp(`ağ adresleri değişti\\n.*Ağdan: +http://${YENI_IP.replaceAll('.', '\\.')}:${s.port}\\n`), bas);
     // The router is searched for again from the new address, and the port mapped to it.
     const esleme = await o.modem.bekle((e) => e.olay === 'soap' && e.eylem === 'AddPortMapping', 60000, 'a new mapping', olay);
