@@ -22,21 +22,24 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineSettings settings) {
   if (!settings.mux) return makeError(ErrorCode::InvalidArgument, "UDP çoklayıcısı verilmedi");
   if (!settings.publicIp.empty() && !ipv4FromText(settings.publicIp))
     return makeError(ErrorCode::InvalidArgument, "genel adres bir IPv4 adresi değil: " + settings.publicIp);
-  const std::uint16_t port = settings.mux->localPort();
-  std::vector<IceCandidate> cands;
-  for (const auto& a : hostAddresses())
-    cands.push_back(candidate(a, port, IceCandidate::Type::Host, static_cast<std::uint32_t>(cands.size())));
-  if (settings.loopbackCandidate)
-    cands.push_back(candidate("127.0.0.1", port, IceCandidate::Type::Host, static_cast<std::uint32_t>(cands.size())));
-  if (!settings.publicIp.empty())
-    cands.push_back(candidate(settings.publicIp, port, IceCandidate::Type::ServerReflexive,
-                              static_cast<std::uint32_t>(cands.size())));
   auto cert = Certificate::generate();
   if (!cert) return cert.hata();
-  return std::make_shared<Engine>(std::move(settings.mux), std::move(cands), std::move(*cert));
+  return std::make_shared<Engine>(std::move(settings), std::move(*cert));
 }
 
-Engine::Engine(std::shared_ptr<UdpMux> mux, std::vector<IceCandidate> candidates, std::shared_ptr<const Certificate> cert)
-    : mux_(std::move(mux)), codec_(opusCodec()), candidates_(std::move(candidates)), cert_(std::move(cert)) {}
+Engine::Engine(EngineSettings settings, std::shared_ptr<const Certificate> cert)
+    : settings_(std::move(settings)), codec_(opusCodec()), cert_(std::move(cert)) {}
+
+std::vector<IceCandidate> Engine::candidates() const {
+  const std::uint16_t port = settings_.mux->localPort();
+  std::vector<IceCandidate> cands;
+  const auto add = [&](const std::string& address, IceCandidate::Type type) {
+    cands.push_back(candidate(address, port, type, static_cast<std::uint32_t>(cands.size())));
+  };
+  for (const auto& a : hostAddresses()) add(a, IceCandidate::Type::Host);
+  if (settings_.loopbackCandidate) add("127.0.0.1", IceCandidate::Type::Host);
+  if (!settings_.publicIp.empty()) add(settings_.publicIp, IceCandidate::Type::ServerReflexive);
+  return cands;
+}
 
 }  // namespace rtc

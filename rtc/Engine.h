@@ -2,6 +2,8 @@
 // What every connection made from it shares: the codec (Opus/111), the shared UDP socket, the
 // candidates offered on it (host addresses on the shared port, optionally one public address), and
 // one DTLS certificate: made once here, so that making a connection costs no key generation.
+// The host addresses are read afresh for each connection: a network that comes up or changes after
+// the engine was built reaches the next connection without a rebuild.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,18 +25,19 @@ struct EngineSettings {
 class Engine {
  public:
   static Result<std::shared_ptr<Engine>> create(EngineSettings settings);
-  Engine(std::shared_ptr<UdpMux> mux, std::vector<IceCandidate> candidates, std::shared_ptr<const Certificate> cert);
+  Engine(EngineSettings settings, std::shared_ptr<const Certificate> cert);
 
-  const std::shared_ptr<UdpMux>& mux() const { return mux_; }
+  const std::shared_ptr<UdpMux>& mux() const { return settings_.mux; }
   const RtpCodecCapability& codec() const { return codec_; }
-  // Without sdpMid / sdpMLineIndex; the connection fills them in.
-  const std::vector<IceCandidate>& candidates() const { return candidates_; }
+  // The candidates for a connection made now (one listing of the interfaces): the host addresses
+  // of this moment, then loopback and the public address when set. Without sdpMid /
+  // sdpMLineIndex; the connection fills them in.
+  std::vector<IceCandidate> candidates() const;
   const std::shared_ptr<const Certificate>& certificate() const { return cert_; }
 
  private:
-  std::shared_ptr<UdpMux> mux_;
+  EngineSettings settings_;
   RtpCodecCapability codec_;
-  std::vector<IceCandidate> candidates_;
   std::shared_ptr<const Certificate> cert_;
 };
 

@@ -41,6 +41,7 @@ PeerConnection::PeerConnection(std::shared_ptr<Engine> engine)
     : engine_(std::move(engine)),
       context_(std::make_shared<ConnectionContext>(engine_->mux())),
       cert_(engine_->certificate()),
+      candidates_(engine_->candidates()),
       transport_(std::make_unique<MediaTransport>(*engine_->mux(), cert_, static_cast<TransportObserver&>(*this))),
       sessionId_(randomU64() >> 2),
       cname_(randomToken(16)) {}
@@ -230,7 +231,7 @@ void PeerConnection::endRemoteTracks() {
 
 void PeerConnection::emitCandidates() {
   candidatesSent_ = true;
-  for (IceCandidate c : engine_->candidates()) {
+  for (IceCandidate c : candidates_) {
     c.sdpMid = transceivers_.front().mid;
     c.sdpMLineIndex = 0;
     fire(onCandidate_, std::optional<IceCandidate>(std::move(c)));

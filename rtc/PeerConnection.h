@@ -94,6 +94,9 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   std::shared_ptr<Engine> engine_;
   std::shared_ptr<ConnectionContext> context_;
   std::shared_ptr<const Certificate> cert_;
+  // Taken when the connection is made, on the caller's thread: listing the interfaces is no work
+  // for the media thread.
+  const std::vector<IceCandidate> candidates_;
   // Before the transceivers: their senders send through it, so it outlives them.
   std::unique_ptr<MediaTransport> transport_;
 

@@ -11,12 +11,14 @@
 #include "ag/Ag.h"
 #include "ag/AgIzleyici.h"
 #include "ag/RouterClient.h"
+#include "ag/Uyandirici.h"
 #include "ag/YerelIPler.h"
 #include "ayar/CalismaKlasoru.h"
 #include "ayar/Secenekler.h"
 #include "cekirdek/BellekIadesi.h"
 #include "cekirdek/Server.h"
 #include "gunluk/Log.h"
+#include "platform/AdresDegisimi.h"
 #include "platform/Platform.h"
 #include "platform/Soket.h"
 #include "sertifika/SunucuSertifikasi.h"
@@ -93,12 +95,16 @@ int main(int argc, char** argv) {
   auto server = kurulum->server;
 
   logYaz("Bu bilgisayardan: http://localhost:%d", port);
-  for (const auto& ip : yerelIPler()) logYaz("Ağdan:            http://%s:%d", ip.c_str(), port);
-
-  std::thread([ag, server] { agIzle(*ag, *server, kAgAraligi); }).detach();
-  kapanisIstekleriniBekle([ag] { kapat(*ag); });
+  yerelAdresleriYaz(port, yerelIPler());
 
   boost::asio::io_context io;
+  auto degisim = std::make_shared<Uyandirici>();
+  // Without notices the monitor still sees a change at its next check.
+  auto adresDegisimi = adresDegisimiIzle(io.get_executor(), [degisim] { degisim->uyandir(); });
+  if (!adresDegisimi) logYaz("Ağ değişiklikleri izlenemiyor: %s", adresDegisimi.hata().mesaj.c_str());
+  std::thread([ag, server, degisim] { agIzle(*ag, *server, kAgAraligi, *degisim); }).detach();
+  kapanisIstekleriniBekle([ag] { kapat(*ag); });
+
   // Ended connections (unfinished TLS handshakes above all) give their memory back.
   BellekIadesi bellek(io.get_executor());
   httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),

@@ -71,6 +71,11 @@ Sonuc<std::string> Ag::portAc(const Baglam& b) {
   return *dis;
 }
 
+void Ag::modemiUnut() {
+  std::lock_guard kilit(mu);
+  router.reset();
+}
+
 void Ag::PortKapat() {
   std::shared_ptr<routerClient> r;
   {

@@ -35,6 +35,9 @@ struct Ag {
   // Maps the port for TCP and UDP on the router (found first when none is cached) and returns its
   // external address.
   Sonuc<std::string> portAc(const Baglam& b);
+  // The computer's addresses changed: the router may be another, or know us by an address we no
+  // longer have. The next check searches for it again.
+  void modemiUnut();
   // Removes both mappings from the cached router, within 3 seconds; nothing without a router.
   void PortKapat();
 };

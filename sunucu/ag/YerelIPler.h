@@ -8,4 +8,7 @@ namespace talvik {
 // link-local ones. Never fails: an error gives an empty list.
 std::vector<std::string> yerelIPler();
 
+// Logs the page's address on each of ipler, for home-network members.
+void yerelAdresleriYaz(int port, const std::vector<std::string>& ipler);
+
 }  // namespace talvik

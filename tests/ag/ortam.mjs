@@ -45,7 +45,7 @@ function alanKur() {
     throw e;
   }
   process.once('exit', sil);
-  return { S, R, sil };
+  return { S, R, sil, ip };
 }
 
 class Modem {
@@ -87,11 +87,12 @@ export async function agOrtami(modem = {}) {
   const hosts = { [STUN_HOST]: MODEM_IP };
   return {
     ...alan, modem: m, hosts,
-    // The server (short check interval) in the server's namespace, and a way to reach it.
-    async sunucu({ ayar = {}, ekArgs = [] } = {}) {
+    // The server (the build with a short check interval unless `program` names another) in the
+    // server's namespace, and a way to reach it.
+    async sunucu({ ayar = {}, ekArgs = [], program = KISA } = {}) {
       const port = 7400 + Math.floor(Math.random() * 1000);
       const klasor = klasorHazirla({ sunucuAdi: 'Ağ', port, ...ayar });
-      const s = await sunucuBaslat({ klasor, port, agAlani: alan.S, upnp: true, program: KISA, hosts, ekArgs });
+      const s = await sunucuBaslat({ klasor, port, agAlani: alan.S, upnp: true, program, hosts, ekArgs });
       const dir = mkdtempSync(path.join(tmpdir(), 'talvik-ag-'));
       const soket = path.join(dir, 'ws.sock');
       const kopru = spawn('ip', ['netns', 'exec', alan.S, process.execPath, path.join(here, 'kopru.mjs'), soket, String(port)],

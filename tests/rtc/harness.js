@@ -88,8 +88,8 @@ export const chromiumFlags = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-// A Chromium started inside the namespace, with a fresh profile folder.
-export async function launchChromium(namespace) {
+// A Chromium started inside the namespace, with a fresh profile folder; `options` go to its context.
+export async function launchChromium(namespace, options = {}) {
   const { chromium } = await import('playwright-core');
   const dir = mkdtempSync(path.join(tmpdir(), 'tvk-rtc-chromium-'));
   const wrapper = path.join(dir, 'chromium-in-netns');
@@ -99,6 +99,7 @@ export async function launchChromium(namespace) {
     executablePath: wrapper,
     headless: true,
     args: chromiumFlags,
+    ...options,
   });
   return {
     context,
