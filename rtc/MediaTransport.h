@@ -44,9 +44,9 @@ class MediaTransport {
   static constexpr std::int64_t kDisconnectedAfterUs = 5'000'000;
   static constexpr std::int64_t kFailedAfterUs = 30'000'000;
   // A peer's datagrams after ICE: Opus at 10 ms frames is 100 a second, RTCP and transport
-  // feedback for a full room some tens more; FEC and RED ride inside those packets. Five times the
-  // most a real peer sends, with a second of it as burst (what a stalled Wi-Fi link lets out at
-  // once), so that only a flood is ever cut; the rest of a flood costs a comparison each.
+  // feedback for a full room some tens more; FEC and RED ride inside those packets. Three times
+  // the most a real peer sends, and a second of it as a burst (what a stalled Wi-Fi link lets out
+  // at once), so that only a flood is ever cut; the rest of a flood costs a comparison each.
   static constexpr std::int64_t kPacketsPerSecond = 500;
   static constexpr std::int64_t kPacketBurst = 500;
 
