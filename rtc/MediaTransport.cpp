@@ -24,7 +24,6 @@ bool isDtls(std::span<const std::uint8_t> d) { return !d.empty() && d[0] >= 20 &
 
 MediaTransport::MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer)
     : sink_(sink), cert_(std::move(cert)), observer_(observer), rtcpSsrc_(randomU32()) {
-  inbound_.reserve(8);
   outbound_.reserve(16);
 }
 
@@ -34,8 +33,10 @@ Result<void> MediaTransport::applyAnswer(const SessionAnswer& a, std::int64_t no
   if (answered_) {
     if (a.fingerprint != fingerprint_ || a.fingerprintHash != fingerprintHash_)
       return makeError(ErrorCode::InvalidArgument, "yanıttaki DTLS parmak izi değişmiş");
+    ++answers_;
     return {};
   }
+  ++answers_;
   for (const auto& m : a.sections)
     if (!m.rejected && m.transportCcId != 0) transportCcId_ = m.transportCcId;
   answered_ = true;
@@ -57,7 +58,10 @@ bool MediaTransport::handleStun(const stun::StunMessage& request, const Endpoint
   anyCheck_ = true;
   lastConsentUs_ = nowUs;
   lastReceivedUs_ = nowUs;
-  if (result.nominated || !nominated_) selected_ = from;
+  // Until media flows, checks steer it (the first nomination at once). After that one check
+  // proves nothing, as it can be replayed from any address: an address gets the media by sending
+  // authenticated media (handleRtp, handleRtcp).
+  if (!srtpIn_ && (result.nominated || !nominated_)) selected_ = from;
   if (result.nominated && !nominated_) {
     nominated_ = true;
     if (dtls_ && dtls_->role() == DtlsTransport::Role::Client) {
@@ -69,18 +73,23 @@ bool MediaTransport::handleStun(const stun::StunMessage& request, const Endpoint
   return true;
 }
 
-void MediaTransport::handleDatagram(std::span<std::uint8_t> data, const Endpoint&, std::int64_t nowUs) {
+void MediaTransport::handleDatagram(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs) {
   if (closed_ || failed_) return;
   lastReceivedUs_ = nowUs;
+  // One media thread serves every connection: a peer's excess goes before it costs a decryption.
+  if (!arrivals_.take(nowUs)) {
+    ++drops_.overRate;
+    return;
+  }
   if (isDtls(data)) {
     // A ClientHello before the answer means the peer took the client role.
     ensureDtls(DtlsTransport::Role::Server);
     dtls_->handleDatagram(data);
     afterDtlsStep(nowUs);
   } else if (srtpIn_ && isRtcpPacket(data)) {
-    handleRtcp(data, nowUs);
+    handleRtcp(data, from, nowUs);
   } else if (srtpIn_ && isRtpOrRtcp(data)) {
-    handleRtp(data, nowUs);
+    handleRtp(data, from, nowUs);
   }
   if (state_ == PeerConnectionState::Disconnected) updateState(nowUs);
 }
@@ -139,33 +148,47 @@ Result<void> MediaTransport::startSrtpForTest(const SrtpKeyMaterial& keys, const
   return startSrtp(keys);
 }
 
-void MediaTransport::handleRtp(std::span<std::uint8_t> data, std::int64_t nowUs) {
+void MediaTransport::handleRtp(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs) {
+  if (data.size() < kRtpFixedHeader) return;
+  const std::uint32_t ssrc = readU32(data.data() + 8);
+  auto* stream = inbound_.find(ssrc);
+  if (!stream && !inbound_.hasRoom()) {
+    ++drops_.refusedSsrc;
+    return;
+  }
   std::size_t len = data.size();
   if (!srtpIn_->unprotectRtp(data.data(), len)) return;
   const auto packet = data.first(len);
   const auto h = parseRtpHeader(packet, transportCcId_);
   if (!h) return;
+  // Fresh and authentic (replays do not decrypt): wherever it came from, the peer is there now.
+  selected_ = from;
   if (h->transportSequence) feedback_.onPacket(*h->transportSequence, nowUs);
-  auto it = std::find_if(inbound_.begin(), inbound_.end(), [&](const InboundStream& s) { return s.ssrc == h->ssrc; });
-  if (it == inbound_.end()) {
-    auto sink = observer_.onNewRemoteSource(h->ssrc);
-    if (!sink) return;
-    inbound_.push_back(InboundStream{h->ssrc, std::move(sink), ReceiveStatistics(48000)});
-    it = inbound_.end() - 1;
+  if (!stream) {
+    const auto [added, displaced] = inbound_.add(ssrc, nowUs);
+    if (!added) return srtpIn_->forgetRtpStream(ssrc);
+    if (displaced) srtpIn_->forgetRtpStream(*displaced);
+    stream = added;
   }
-  it->stats.onPacket(h->sequence, h->timestamp, nowUs);
-  if (it->sink) it->sink->deliver(packet, *h);
+  // Asked once per answer: a later answer may take an SSRC that an earlier one did not.
+  if (!stream->sink && stream->askedInAnswer != answers_) {
+    stream->askedInAnswer = answers_;
+    stream->sink = observer_.onNewRemoteSource(ssrc);
+  }
+  stream->lastUs = nowUs;
+  stream->stats.onPacket(h->sequence, h->timestamp, nowUs);
+  if (stream->sink) stream->sink->deliver(packet, *h);
 }
 
-void MediaTransport::handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs) {
+void MediaTransport::handleRtcp(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs) {
   std::size_t len = data.size();
   if (!srtpIn_->unprotectRtcp(data.data(), len)) return;
+  selected_ = from;  // as for RTP: a peer that only listens still reports
   forEachRtcp(data.first(len), [&](const RtcpView& v) {
     if (v.type != kRtcpSenderReport || v.body.size() < 24) return;
     const std::uint32_t ssrc = readU32(v.body.data());
     const std::uint64_t ntp = (std::uint64_t{readU32(v.body.data() + 4)} << 32) | readU32(v.body.data() + 8);
-    for (auto& s : inbound_)
-      if (s.ssrc == ssrc) s.stats.onSenderReport(ntp, nowUs);
+    if (auto* s = inbound_.find(ssrc)) s->stats.onSenderReport(ntp, nowUs);
   });
 }
 
@@ -201,8 +224,8 @@ void MediaTransport::sendReports(std::int64_t nowUs) {
     if (s->hasSent()) len += writeSenderReport(out.subspan(len), s->ssrc(), s->senderInfo(nowUs, unixUs));
   std::array<ReportBlock, 8> blocks;
   std::size_t n = 0;
-  for (auto& in : inbound_)
-    if (in.stats.hasPackets() && n < blocks.size()) blocks[n++] = in.stats.reportBlock(in.ssrc, nowUs);
+  for (auto& in : inbound_.all())
+    if (in.sink && in.stats.hasPackets() && n < blocks.size()) blocks[n++] = in.stats.reportBlock(in.ssrc, nowUs);
   // A compound packet must start with a report; an RR without blocks does when nothing else does.
   if (n > 0 || len == 0) len += writeReceiverReport(out.subspan(len), rtcpSsrc_, {blocks.data(), n});
   sendRtcp(len);
@@ -212,7 +235,7 @@ void MediaTransport::sendTransportFeedback() {
   if (inbound_.empty()) return;
   std::span<std::uint8_t> out(rtcpOut_.data(), rtcpOut_.size() - kSrtpMaxTrailer);
   std::size_t len = writeReceiverReport(out, rtcpSsrc_, {});
-  const std::size_t fb = feedback_.build(rtcpSsrc_, inbound_.front().ssrc, out.subspan(len));
+  const std::size_t fb = feedback_.build(rtcpSsrc_, inbound_.all().front().ssrc, out.subspan(len));
   if (fb == 0) return;
   sendRtcp(len + fb);
 }
@@ -235,10 +258,7 @@ void MediaTransport::removeSendStatistics(const SendStatistics* s) {
   std::erase_if(outbound_, [s](const auto& e) { return e.get() == s; });
 }
 
-void MediaTransport::forgetSink(const RtpPacketSink* sink) {
-  for (auto& in : inbound_)
-    if (in.sink.get() == sink) in.sink.reset();
-}
+void MediaTransport::forgetSink(const RtpPacketSink* sink) { inbound_.forgetSink(sink); }
 
 void MediaTransport::updateState(std::int64_t nowUs) {
   PeerConnectionState next;

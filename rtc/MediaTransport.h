@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "rtc/DatagramSink.h"
+#include "rtc/InboundStreams.h"
 #include "rtc/PeerConnectionState.h"
 #include "rtc/RtpPacketSink.h"
 #include "rtc/base/Result.h"
+#include "rtc/base/TokenBucket.h"
 #include "rtc/dtls/Certificate.h"
 #include "rtc/dtls/DtlsTransport.h"
 #include "rtc/ice/IceLiteAgent.h"
-#include "rtc/rtcp/ReceiveStatistics.h"
 #include "rtc/rtcp/SendStatistics.h"
 #include "rtc/rtcp/TransportFeedback.h"
 #include "rtc/rtp/RtpPacket.h"
@@ -32,16 +33,32 @@ class TransportObserver {
   virtual std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t ssrc) = 0;
 };
 
+// What a connection dropped on arrival, counted instead of logged.
+struct ReceiveDrops {
+  std::uint64_t overRate = 0;     // beyond the connection's packet rate
+  std::uint64_t refusedSsrc = 0;  // a new SSRC while every stream's place was taken
+};
+
 class MediaTransport {
  public:
   static constexpr std::int64_t kDisconnectedAfterUs = 5'000'000;
   static constexpr std::int64_t kFailedAfterUs = 30'000'000;
+  // A peer's datagrams after ICE: Opus at 10 ms frames is 100 a second, RTCP and transport
+  // feedback for a full room some tens more; FEC and RED ride inside those packets. Three times
+  // the most a real peer sends, and a second of it as a burst (what a stalled Wi-Fi link lets out
+  // at once), so that only a flood is ever cut; the rest of a flood costs a comparison each.
+  static constexpr std::int64_t kPacketsPerSecond = 500;
+  static constexpr std::int64_t kPacketBurst = 500;
 
   MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer);
   ~MediaTransport();
 
   const IceLiteAgent& ice() const { return ice_; }
   PeerConnectionState state() const { return state_; }
+  const ReceiveDrops& drops() const { return drops_; }
+  std::size_t inboundStreams() const { return inbound_.size(); }
+  // Where media goes; none before the first check.
+  const std::optional<Endpoint>& selectedAddress() const { return selected_; }
 
   // The first answer fixes the peer's credentials, fingerprint and the DTLS role.
   Result<void> applyAnswer(const SessionAnswer& answer, std::int64_t nowUs);
@@ -64,17 +81,11 @@ class MediaTransport {
   Result<void> startSrtpForTest(const SrtpKeyMaterial& keys, const Endpoint& remote);
 
  private:
-  struct InboundStream {
-    std::uint32_t ssrc;
-    std::shared_ptr<RtpPacketSink> sink;
-    ReceiveStatistics stats;
-  };
-
   void ensureDtls(DtlsTransport::Role role);
   void afterDtlsStep(std::int64_t nowUs);
   Result<void> startSrtp(const SrtpKeyMaterial& keys);
-  void handleRtp(std::span<std::uint8_t> data, std::int64_t nowUs);
-  void handleRtcp(std::span<std::uint8_t> data, std::int64_t nowUs);
+  void handleRtp(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs);
+  void handleRtcp(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs);
   void sendRtcp(std::size_t length);
   void sendReports(std::int64_t nowUs);
   void sendTransportFeedback();
@@ -94,6 +105,7 @@ class MediaTransport {
   std::int64_t lastReceivedUs_ = 0;
 
   bool answered_ = false;
+  std::uint32_t answers_ = 0;  // applied so far
   std::string fingerprintHash_;
   std::vector<std::uint8_t> fingerprint_;
   std::unique_ptr<DtlsTransport> dtls_;
@@ -106,7 +118,9 @@ class MediaTransport {
   std::uint16_t transportSequence_ = 0;
   std::uint32_t rtcpSsrc_;
 
-  std::vector<InboundStream> inbound_;
+  TokenBucket arrivals_{kPacketsPerSecond, kPacketBurst};
+  ReceiveDrops drops_;
+  InboundStreams inbound_;
   std::vector<std::shared_ptr<const SendStatistics>> outbound_;
   TransportFeedback feedback_;
   std::int64_t nextReportUs_ = 0;

@@ -78,11 +78,24 @@ void UdpMux::addTransport(MediaTransport* t, const std::string& ufrag) {
 void UdpMux::removeTransport(MediaTransport* t) {
   std::erase_if(byUfrag_, [t](const auto& e) { return e.second == t; });
   std::erase_if(byEndpoint_, [t](const auto& e) { return e.second == t; });
+  endpointsOf_.erase(t);
   std::erase(transports_, t);
   if (transports_.empty()) nextTickUs_ = 0;
 }
 
-void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) { byEndpoint_[from.key()] = t; }
+void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) {
+  byEndpoint_[from.key()] = t;
+  auto& bound = endpointsOf_[t];
+  std::erase(bound, from.key());
+  bound.push_back(from.key());
+  if (bound.size() <= kEndpointsPerTransport) return;
+  const auto& selected = t->selectedAddress();
+  const auto old = std::find_if(bound.begin(), bound.end(),
+                                [&](std::uint64_t k) { return !selected || k != selected->key(); });
+  // The address may have been bound to a newer connection since.
+  if (const auto it = byEndpoint_.find(*old); it != byEndpoint_.end() && it->second == t) byEndpoint_.erase(it);
+  bound.erase(old);
+}
 
 void UdpMux::sendDatagram(std::span<const std::uint8_t> data, const Endpoint& to) {
   if (batchDepth_ == 0 || data.size() > UdpBatch::kBufferSize) {

@@ -37,6 +37,10 @@ class UdpMux final : public MediaExecutor, public DatagramSink {
   UdpMux(const UdpMux&) = delete;
   UdpMux& operator=(const UdpMux&) = delete;
 
+  // Addresses bound to one connection: its own, and room for a network change or two. A check
+  // replayed from many forged addresses binds no more; the oldest other than the one in use goes.
+  static constexpr std::size_t kEndpointsPerTransport = 4;
+
   std::uint16_t localPort() const { return port_; }
   bool inMediaThread() const override { return std::this_thread::get_id() == mediaThreadId_; }
   // The thread only looks at its queue when woken, so every post wakes it.
@@ -91,6 +95,7 @@ class UdpMux final : public MediaExecutor, public DatagramSink {
 
   std::map<std::string, MediaTransport*, std::less<>> byUfrag_;
   std::unordered_map<std::uint64_t, MediaTransport*> byEndpoint_;
+  std::unordered_map<MediaTransport*, std::vector<std::uint64_t>> endpointsOf_;  // oldest first
   std::vector<MediaTransport*> transports_;
 
   UdpBatch batch_;

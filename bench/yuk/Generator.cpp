@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -129,8 +130,18 @@ class Run {
         if (warmup_[i] > 0) --warmup_[i];
         m.media().sendProbe(sequence_[i]++);
       }
+      if (floodFromUs_ != 0) flood(now);
       pace();
     });
+  }
+
+  // Member 0's flood, as many packets as its rate owes by now (a late wake-up catches up, within a bound).
+  void flood(std::int64_t nowUs) {
+    const auto due = static_cast<std::int64_t>((nowUs - floodFromUs_) * static_cast<double>(o_.flood) / 1e6);
+    const std::int64_t n = std::min<std::int64_t>(due - flooded_, o_.flood / 50 + 1);
+    if (n <= 0) return;
+    members_[0]->media().sendFlood(static_cast<int>(n));
+    flooded_ = std::max(flooded_ + n, due - o_.flood / 10);
   }
 
   void tick() {
@@ -147,7 +158,9 @@ class Run {
   int steady(std::int64_t rssStart) {
     tally_.open(sequence_);
     const std::int64_t cpu0 = server_.cpuNs(), t0 = rtc::steadyMicros();
-    pumpFor(std::chrono::milliseconds(static_cast<std::int64_t>(o_.seconds * 1000)));
+    std::vector<std::uint64_t> perSecond;
+    if (o_.flood > 0) perSecond = underFlood();
+    else pumpFor(std::chrono::milliseconds(static_cast<std::int64_t>(o_.seconds * 1000)));
     tally_.close(sequence_);
     const std::int64_t cpu1 = server_.cpuNs(), t1 = rtc::steadyMicros();
     const std::int64_t rssLoaded = server_.rssKiB();
@@ -174,6 +187,7 @@ class Run {
     printDelays();
     std::printf("RSS: başta %lld KiB, yükte %lld KiB\n", static_cast<long long>(rssStart),
                 static_cast<long long>(rssLoaded));
+    if (o_.flood > 0) printFlood(perSecond, (cpu1 - cpu0) / 1e7 / secs, rssLoaded);
     const bool closed = finish(true);
     printSignalling();
     std::printf("SATIR | %d × %d | %s | %.0f | %.2f | %.3f %% | %.2f ms | %.1f MiB |\n", o_.rooms,
@@ -184,6 +198,36 @@ class Run {
     if (received < expected) return fail("paket kaybı var");
     if (!closed) return fail("bağlantıların hepsi kapanmadı");
     return 0;
+  }
+
+  // Whole seconds of the window with member 0 flooding: how many of member 2's packets member 1
+  // received in each.
+  std::vector<std::uint64_t> underFlood() {
+    std::vector<std::uint64_t> perSecond;
+    floodFromUs_ = rtc::steadyMicros();
+    std::uint64_t before = tally_.received(1, 2);
+    for (int i = 0; i < static_cast<int>(o_.seconds); ++i) {
+      pumpFor(1000ms);
+      const std::uint64_t now = tally_.received(1, 2);
+      perSecond.push_back(now - before);
+      before = now;
+    }
+    floodFromUs_ = 0;
+    return perSecond;
+  }
+
+  void printFlood(std::vector<std::uint64_t> perSecond, double cpuPercent, std::int64_t rssLoaded) {
+    std::sort(perSecond.begin(), perSecond.end());
+    const std::uint64_t total = std::accumulate(perSecond.begin(), perSecond.end(), std::uint64_t{0});
+    // What stays once the flood has ended and the server had a few quiet seconds.
+    pumpFor(3000ms);
+    std::printf("SSRC seli: %lld paket (%d/s); üye 1, üye 2'nin 50 paketinden saniyede en az %llu, ortanca %llu, "
+                "ortalama %.1f; sunucu CPU %.1f %% bir çekirdek; RSS selde %lld KiB, selden 3 s sonra %lld KiB\n",
+                static_cast<long long>(flooded_), o_.flood,
+                static_cast<unsigned long long>(perSecond.empty() ? 0 : perSecond.front()),
+                static_cast<unsigned long long>(perSecond.empty() ? 0 : perSecond[perSecond.size() / 2]),
+                perSecond.empty() ? 0.0 : static_cast<double>(total) / static_cast<double>(perSecond.size()), cpuPercent,
+                static_cast<long long>(rssLoaded), static_cast<long long>(server_.rssKiB()));
   }
 
   int churn(std::int64_t rssStart, std::int64_t anonStart) {
@@ -330,6 +374,8 @@ class Run {
   std::vector<std::int64_t> returnAt_;
   std::vector<std::int64_t> nextChurnUs_;
   std::int64_t startedUs_ = 0;
+  std::int64_t floodFromUs_ = 0;  // 0: no flood
+  std::int64_t flooded_ = 0;
   bool churning_ = false;
   std::mt19937 random_{12345};  // the same churn every run
 };

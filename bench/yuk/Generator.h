@@ -14,6 +14,7 @@ struct Options {
   bool churn = false;        // members join, switch rooms, leave and come back at random
   double seconds = 20;       // the measuring window (or the churn's length)
   bool check = false;        // exit status 1 unless every check holds (nothing lost, all closed)
+  int flood = 0;             // member 0's packets a second with a new SSRC each, through the window
 };
 
 // The process exit status.

@@ -95,6 +95,8 @@ void MemberMedia::stop() {
   dtls_.reset();
   srtpIn_.reset();
   srtpOut_.reset();
+  keys_.reset();
+  floodOut_.reset();
   started_ = false;
   nominated_ = false;
   checksUnanswered_ = 0;
@@ -201,6 +203,7 @@ void MemberMedia::afterDtls() {
   if (!in || !out) return fail("SRTP kurulamadı");
   srtpIn_ = std::move(*in);
   srtpOut_ = std::move(*out);
+  keys_ = *keys;
 }
 
 void MemberMedia::handleRtp(std::span<std::uint8_t> data, std::int64_t arrivedNs) {
@@ -233,6 +236,27 @@ void MemberMedia::sendProbe(std::uint32_t sequence) {
   len += Probe::kPayloadSize;
   if (!srtpOut_->protectRtp(p, len, out_.size())) return;
   send({p, len});
+}
+
+void MemberMedia::sendFlood(int count) {
+  if (!keys_ || !socket_) return;
+  constexpr std::uint32_t kSsrcsPerSession = 256;
+  for (int i = 0; i < count; ++i, ++floodSent_) {
+    if (!floodOut_ || floodSent_ % kSsrcsPerSession == 0) {
+      auto s = rtc::SrtpSession::create(keys_->profile, keys_->localKeySalt, rtc::SrtpSession::Direction::Outbound);
+      if (!s) return;
+      floodOut_ = std::move(*s);
+    }
+    std::uint8_t* p = out_.data();
+    p[0] = 0x80;
+    p[1] = rtc::kOpusPayloadType;
+    rtc::writeU16(p + 2, static_cast<std::uint16_t>(floodSent_));
+    rtc::writeU32(p + 4, floodSent_ * 960u);
+    rtc::writeU32(p + 8, 0x5EED0000u ^ (floodSent_ * 2654435761u));
+    std::memset(p + rtc::kRtpFixedHeader, 0xAB, Probe::kPayloadSize);
+    std::size_t len = rtc::kRtpFixedHeader + Probe::kPayloadSize;
+    if (floodOut_->protectRtp(p, len, out_.size())) send({p, len});
+  }
 }
 
 }  // namespace yuk

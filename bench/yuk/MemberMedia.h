@@ -45,6 +45,8 @@ class MemberMedia {
   const rtc::Certificate& certificate() const { return *cert_; }
 
   void sendProbe(std::uint32_t sequence);
+  // A hostile member: `count` authenticated packets, each from an SSRC never used before.
+  void sendFlood(int count);
   // Check retransmissions, consent, DTLS timers.
   void tick(std::int64_t nowUs);
 
@@ -83,6 +85,10 @@ class MemberMedia {
   std::unique_ptr<rtc::DtlsTransport> dtls_;
   std::unique_ptr<rtc::SrtpSession> srtpIn_;
   std::unique_ptr<rtc::SrtpSession> srtpOut_;
+  // The flood's own sessions, renewed now and then: one sender keeps a stream per SSRC.
+  std::optional<rtc::SrtpKeyMaterial> keys_;
+  std::unique_ptr<rtc::SrtpSession> floodOut_;
+  std::uint32_t floodSent_ = 0;
   std::uint16_t rtpSequence_ = 0;
   std::uint16_t transportSequence_ = 0;
   bool failed_ = false;

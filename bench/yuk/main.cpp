@@ -1,5 +1,6 @@
 // A load generator of real WebRTC members against talvik-sunucu, on loopback.
 //   talvik-yuk --sunucu PATH [--uye N] [--oda R] [--konusma hepsi|ucte-bir] [--calkanti] [--sure S] [--denetle]
+//              [--ssrc-seli PAKET/S]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,15 +29,17 @@ int main(int argc, char** argv) {
     else if (a == "--calkanti") o.churn = true;
     else if (a == "--sure") o.seconds = std::atof(value());
     else if (a == "--denetle") o.check = true;
+    else if (a == "--ssrc-seli") o.flood = std::atoi(value());
     else {
       std::fprintf(stderr, "bilinmeyen seçenek: %s\n", argv[i]);
       return 2;
     }
   }
-  if (o.server.empty() || o.members < 2 || o.rooms < 1 || o.rooms > 10 || o.seconds <= 0) {
+  if (o.server.empty() || o.members < 2 || o.rooms < 1 || o.rooms > 10 || o.seconds <= 0 ||
+      o.flood < 0 || (o.flood > 0 && (o.members < 3 || o.rooms != 1 || o.churn))) {
     std::fprintf(stderr,
                  "kullanım: talvik-yuk --sunucu PATH [--uye N>=2] [--oda 1..10] [--konusma hepsi|ucte-bir] "
-                 "[--calkanti] [--sure S] [--denetle]\n");
+                 "[--calkanti] [--sure S] [--denetle] [--ssrc-seli PAKET/S (--uye >= 3, --oda 1, çalkantısız)]\n");
     return 2;
   }
   return yuk::runLoad(o);

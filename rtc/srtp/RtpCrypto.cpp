@@ -93,6 +93,10 @@ Result<std::unique_ptr<RtpCrypto>> RtpCrypto::create(SrtpProfile profile, std::s
   return c;
 }
 
+void RtpCrypto::forget(std::uint32_t ssrc) {
+  std::erase_if(streams_, [ssrc](const Stream& s) { return s.ssrc == ssrc; });
+}
+
 RtpCrypto::Stream* RtpCrypto::find(std::uint32_t ssrc) {
   for (auto& s : streams_)
     if (s.ssrc == ssrc) return &s;

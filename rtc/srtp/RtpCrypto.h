@@ -33,6 +33,8 @@ class RtpCrypto {
   // In place; `length` is updated. Protect needs tagLength() spare bytes within `capacity`.
   bool protect(std::uint8_t* data, std::size_t& length, std::size_t capacity);
   bool unprotect(std::uint8_t* data, std::size_t& length);
+  // Drops an SSRC's replay window; a later packet of it starts a new one.
+  void forget(std::uint32_t ssrc);
 
  private:
   using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;

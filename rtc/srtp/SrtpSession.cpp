@@ -2,6 +2,7 @@
 
 #include <srtp2/srtp.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -77,7 +78,33 @@ bool SrtpSession::unprotectRtp(std::uint8_t* data, std::size_t& length) {
 }
 
 bool SrtpSession::unprotectRtcp(std::uint8_t* data, std::size_t& length) {
-  return run([&](void* d, int* l) { return srtp_unprotect_rtcp(session_, d, l); }, data, length);
+  if (length < 8) return false;
+  std::uint32_t wireSsrc = 0;
+  std::memcpy(&wireSsrc, data + 4, sizeof wireSsrc);
+  if (!run([&](void* d, int* l) { return srtp_unprotect_rtcp(session_, d, l); }, data, length)) return false;
+  noteRtcpSender(wireSsrc);
+  return true;
 }
+
+void SrtpSession::noteRtcpSender(std::uint32_t wireSsrc) {
+  ++rtcpUses_;
+  RtcpSender* oldest = nullptr;
+  for (std::size_t i = 0; i < rtcpSenderCount_; ++i) {
+    RtcpSender& s = rtcpSenders_[i];
+    if (s.wireSsrc == wireSsrc) {
+      s.lastUse = rtcpUses_;
+      return;
+    }
+    if (!oldest || s.lastUse < oldest->lastUse) oldest = &s;
+  }
+  if (rtcpSenderCount_ < kRtcpSenders) {
+    rtcpSenders_[rtcpSenderCount_++] = {wireSsrc, rtcpUses_};
+    return;
+  }
+  srtp_remove_stream(session_, oldest->wireSsrc);
+  *oldest = {wireSsrc, rtcpUses_};
+}
+
+void SrtpSession::forgetRtpStream(std::uint32_t ssrc) { rtp_->forget(ssrc); }
 
 }  // namespace rtc

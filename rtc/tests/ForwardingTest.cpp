@@ -106,6 +106,58 @@ TEST(Forwarding, BatchedSendsThroughTheSocketAllArriveAndAllocateNothing) {
   ::close(reader);
 }
 
+// A member that invents an SSRC for every packet (28,000 a second), beside a real speaker: every
+// packet of the speaker reaches every receiver, and once the hostile connection's few stream
+// places are taken its flood allocates nothing: no memory piles up however long it lasts.
+TEST(Forwarding, AFloodOfInventedSsrcsTakesNothingFromASpeakerAndHoldsNoMemory) {
+  constexpr SrtpProfile kProfile = SrtpProfile::AeadAes128Gcm;
+  constexpr std::uint32_t kFlood = 56'000;
+  const std::vector<std::uint8_t> key(srtpKeyLength(kProfile) + srtpSaltLength(kProfile), 3);
+  // Made beforehand, so that what the hostile side allocates is not counted (a sender keeps a
+  // stream per SSRC: a new one every 256 keeps its table short).
+  std::vector<std::vector<std::uint8_t>> flood;
+  std::unique_ptr<SrtpSession> out;
+  for (std::uint32_t i = 0; i < kFlood; ++i) {
+    if (i % 256 == 0) out = std::move(*SrtpSession::create(kProfile, key, SrtpSession::Direction::Outbound));
+    std::vector<std::uint8_t> p(12 + 40 + kSrtpMaxTrailer, 0x5A);
+    p[0] = 0x80;
+    p[1] = 111;
+    writeU32(p.data() + 8, 0x80000000u + i);
+    std::size_t len = 52;
+    ASSERT_TRUE(out->protectRtp(p.data(), len, p.size()));
+    p.resize(len);
+    flood.push_back(std::move(p));
+  }
+  struct Refusing final : TransportObserver {
+    void onTransportState(PeerConnectionState) override {}
+    std::shared_ptr<RtpPacketSink> onNewRemoteSource(std::uint32_t) override { return nullptr; }
+  } refusing;
+  testing::CountingSink hostileWire;
+  MediaTransport hostile(hostileWire, *Certificate::generate(), refusing);
+  ASSERT_TRUE(hostile.startSrtpForTest({kProfile, key, key}, Endpoint{0x7F000001, 7}));
+
+  testing::ForwardingRig rig(5, kProfile);
+  for (int i = 0; i < 50; ++i) rig.feed();
+  auto arrive = [&](std::uint32_t i) {
+    hostile.handleDatagram(flood[i], Endpoint{0x7F000001, 7}, 1'000'000 + i * 1'000'000LL / 28'000);
+  };
+  for (std::uint32_t i = 0; i < 1000; ++i) arrive(i);
+  const std::size_t before = allocations;
+  const std::size_t sentBefore = rig.counter.datagrams;
+  std::size_t spoken = 0;
+  for (std::uint32_t i = 1000; i < kFlood; ++i) {
+    arrive(i);
+    if (i % 560 == 0) {  // 50 a second beside the flood's 28,000
+      rig.feed();
+      ++spoken;
+    }
+  }
+  EXPECT_EQ(allocations - before, 0u);
+  EXPECT_EQ(rig.counter.datagrams - sentBefore, 5 * spoken);
+  EXPECT_EQ(hostile.inboundStreams(), InboundStreams::kMax);
+  EXPECT_GT(hostile.drops().overRate, 0u);
+}
+
 TEST(Forwarding, EachReceiverGetsItsOwnSsrcAndKeys) {
   testing::ForwardingRig rig(2, SrtpProfile::AeadAes128Gcm);
   rig.feed();

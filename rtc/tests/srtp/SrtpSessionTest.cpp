@@ -49,6 +49,35 @@ TEST(SrtpSession, RoundTripsRtpAndRtcpAndRejectsTampering) {
   }
 }
 
+// A peer reports from one or two SSRCs; what libsrtp keeps for invented ones is dropped, the
+// longest unused first: its replay window too, so an old packet of it passes again.
+TEST(SrtpSession, KeepsOnlyTheLatestSrtcpSenders) {
+  const SrtpProfile p = SrtpProfile::AeadAes128Gcm;
+  auto out = SrtpSession::create(p, keyFor(p, 1), SrtpSession::Direction::Outbound);
+  auto in = SrtpSession::create(p, keyFor(p, 1), SrtpSession::Direction::Inbound);
+  ASSERT_TRUE(out && in);
+  std::vector<std::vector<std::uint8_t>> sent;
+  for (std::uint8_t ssrc = 1; ssrc <= 20; ++ssrc) {
+    std::vector<std::uint8_t> buf(8 + kSrtpMaxTrailer, 0);
+    buf[0] = 0x80;
+    buf[1] = 201;
+    buf[3] = 1;
+    buf[7] = ssrc;
+    std::size_t len = 8;
+    ASSERT_TRUE((*out)->protectRtcp(buf.data(), len, buf.size()));
+    buf.resize(len);
+    sent.push_back(buf);
+    ASSERT_TRUE((*in)->unprotectRtcp(buf.data(), len));
+  }
+  auto replayed = [&](std::size_t i) {
+    auto copy = sent[i];
+    std::size_t len = copy.size();
+    return (*in)->unprotectRtcp(copy.data(), len);
+  };
+  EXPECT_FALSE(replayed(19));
+  EXPECT_TRUE(replayed(0));
+}
+
 TEST(SrtpSession, RefusesKeysOfTheWrongLength) {
   EXPECT_FALSE(SrtpSession::create(SrtpProfile::AeadAes128Gcm, keyFor(SrtpProfile::Aes128CmHmacSha1_80, 0),
                                    SrtpSession::Direction::Inbound));
