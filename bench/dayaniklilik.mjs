@@ -5,7 +5,7 @@ import net from 'node:net';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import WebSocket from '../tests/node_modules/ws/wrapper.mjs';
-import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bekle } from '../tests/yardimci/sunucu.mjs';
+import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bekle, bosPort } from '../tests/yardimci/sunucu.mjs';
 
 const BASKA_SITE = 'http://example.com';
 const rssKiB = (pid, alan = 'VmRSS') => Number(new RegExp(`${alan}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
@@ -108,22 +108,27 @@ async function yavas() {
   }
 }
 
-// 300 sessions join one room one after another; every session counts the room-list bytes it gets.
+// PATLAMA (300 unless given) sessions join ten rooms in turn at once; every session counts the
+// room-list bytes it gets. Joins that a full room refuses are counted apart.
 async function patlama() {
-  const s = await sunucuBaslat();
+  const odalar = Array.from({ length: 10 }, (_, i) => ({ id: `oda${i}`, ad: `Oda ${i}`, sifre: '' }));
+  const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Patlama', port: await bosPort(), odalar } });
   try {
-    const N = 300;
+    const N = Number(process.env.PATLAMA ?? 300);
     const istemciler = await oturumlarAc(s.port, N, { origin: BASKA_SITE });
     const bayt = () => istemciler.reduce((t, c) => t + c.ham.reduce((a, m) => a + (m.startsWith('{"type":"state"') ? m.length : 0), 0), 0);
     const once = bayt();
     const bas = Date.now();
-    for (const [i, c] of istemciler.entries()) c.gonder({ type: 'join', room: 'genel', name: `kisi${i}` });
-    // Done when every session has seen a list with all N members.
-    const tamam = (c) => c.ham.some((m) => m.startsWith('{"type":"state"') && (m.match(/"muted"/g) ?? []).length === N);
-    while (!istemciler.every(tamam) && Date.now() - bas < 300000) await bekle(100);
+    for (const [i, c] of istemciler.entries()) c.gonder({ type: 'join', room: `oda${i % 10}`, name: `kisi${i}` });
+    // Done when every join has its answer and every session has seen a list with everybody seated.
+    const yanit = (c) => c.ham.find((m) => /^\{"type":"(joined|error)"/.test(m));
+    const oturan = () => istemciler.filter((c) => yanit(c)?.startsWith('{"type":"joined"')).length;
+    const sonListe = (c) => c.ham.findLast((m) => m.startsWith('{"type":"state"')) ?? '';
+    const tamam = (n) => (c) => (sonListe(c).match(/"muted"/g) ?? []).length === n;
+    while (!(istemciler.every(yanit) && istemciler.every(tamam(oturan()))) && Date.now() - bas < 300000) await bekle(100);
     const sure = Date.now() - bas;
     const listeSayisi = istemciler.reduce((t, c) => t + c.ham.filter((m) => m.startsWith('{"type":"state"')).length, 0) - N;
-    console.log(`burst: ${N} joins done in ${sure} ms; room-list bytes received ${bayt() - once} in ${listeSayisi} lists; server RSS peak ${rssKiB(s.surec.pid, 'VmHWM')} KiB`);
+    console.log(`burst: ${N} joins (${oturan()} seated) done in ${sure} ms; room-list bytes received ${bayt() - once} in ${listeSayisi} lists; server RSS peak ${rssKiB(s.surec.pid, 'VmHWM')} KiB`);
     for (const c of istemciler) c.ws.terminate();
   } finally {
     await s.durdur();

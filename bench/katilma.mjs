@@ -3,30 +3,16 @@
 // Members answer every offer with a made-up answer, so their connections are stable (as in a real
 // room) for the few seconds this runs. A probe session meanwhile asks for a missing room every
 // millisecond; its round trip while joins happen shows how long a join keeps others waiting.
-import { randomBytes } from 'node:crypto';
 import { sunucuBaslat, baglan, selamlasma, bekle, bosPort } from '../tests/yardimci/sunucu.mjs';
+import { cevapci } from '../tests/yardimci/cevap.mjs';
 
 const KATILMA = Number(process.argv[2] ?? 100);
-const hex = (n) => randomBytes(n).toString('hex');
-
-function cevapYaz(teklif) {
-  const bolumler = teklif.split(/\r?\nm=/).slice(1);
-  const midler = bolumler.map((b) => /^a=mid:(\S+)/m.exec(b)[1]);
-  const parmakIzi = [...randomBytes(32)].map((b) => b.toString(16).padStart(2, '0')).join(':').toUpperCase();
-  const satirlar = ['v=0', 'o=- 1 2 IN IP4 127.0.0.1', 's=-', 't=0 0', `a=group:BUNDLE ${midler.join(' ')}`,
-    `a=ice-ufrag:${hex(4)}`, `a=ice-pwd:${hex(12)}`, `a=fingerprint:sha-256 ${parmakIzi}`, 'a=setup:active'];
-  bolumler.forEach((b, i) => {
-    const yon = /^a=recvonly/m.test(b) ? 'sendonly' : /^a=inactive/m.test(b) ? 'inactive' : 'recvonly';
-    satirlar.push('m=audio 9 UDP/TLS/RTP/SAVPF 111', 'c=IN IP4 0.0.0.0', `a=mid:${midler[i]}`, `a=${yon}`,
-      'a=rtcp-mux', 'a=rtpmap:111 opus/48000/2');
-  });
-  return satirlar.join('\r\n') + '\r\n';
-}
 
 // A session that answers every offer at once; returns once its first offer is answered.
 async function uye(port, ad) {
   const c = await baglan(port);
   await selamlasma(c);
+  const cevapYaz = cevapci();
   let cevaplandi;
   const ilkCevap = new Promise((r) => { cevaplandi = r; });
   c.ws.on('message', (v) => {
@@ -85,7 +71,7 @@ async function olc(uyeSayisi) {
         if (m.type === 'offer') teklif = m.sdp;
       }
       sureler.push(process.hrtime.bigint() - t0);
-      olcen.gonder({ type: 'answer', sdp: cevapYaz(teklif) });
+      olcen.gonder({ type: 'answer', sdp: cevapci()(teklif) });
       olcen.gonder({ type: 'leave' });
       await ayrildiBekle(olcen);
     }

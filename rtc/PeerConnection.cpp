@@ -151,14 +151,15 @@ std::string PeerConnection::writeNextOffer() {
   d.icePassword = transport_->ice().localPassword();
   d.sha256Fingerprint = cert_->sha256Fingerprint();
   d.codec = engine_->codec();
+  d.sections.reserve(transceivers_.size());
   for (auto& t : transceivers_) {
     if (t.mid.empty()) t.mid = std::to_string(nextMid_++);
     OfferSection s{t.mid, t.direction, false, std::nullopt};
-    if (auto track = t.sender->track()) {
-      const std::string stream = track->streamId().empty() ? "-" : track->streamId();
+    if (const auto& track = t.sender->track()) {
+      const std::string_view stream = track->streamId().empty() ? std::string_view("-") : track->streamId();
       s.source = OfferSource{t.sender->ssrc(), cname_, stream, track->id()};
     }
-    d.sections.push_back(std::move(s));
+    d.sections.push_back(s);
   }
   return writeOffer(d);
 }

@@ -344,6 +344,7 @@ class Run {
                 joins ? static_cast<double>(offers) / static_cast<double>(joins) : 0.0,
                 static_cast<unsigned long long>(offers), static_cast<unsigned long long>(joins),
                 quantile(waits, 0.5) / 1e3, quantile(waits, 0.99) / 1e3, quantile(waits, 1.0) / 1e3);
+    std::printf("sunucunun kendi ölçümü: %s\n", server_.joinSummary().c_str());
   }
 
   void reportProblems() const {

@@ -138,6 +138,7 @@ void ServerProcess::readLog() {
       if (line.ends_with("bağlantı closed")) ++closed_;
       if (line.ends_with("bağlantı failed")) ++failed_;
       std::lock_guard lock(mu_);
+      if (const auto at = line.find("Katılmalar:"); at != std::string::npos) joinSummary_ = line.substr(at);
       tail_ += line + "\n";
       if (tail_.size() > 8192) tail_.erase(0, tail_.size() - 4096);
       line.clear();
@@ -148,6 +149,11 @@ void ServerProcess::readLog() {
 std::string ServerProcess::lastLines() const {
   std::lock_guard lock(mu_);
   return tail_;
+}
+
+std::string ServerProcess::joinSummary() const {
+  std::lock_guard lock(mu_);
+  return joinSummary_;
 }
 
 std::int64_t ServerProcess::cpuNs() const {

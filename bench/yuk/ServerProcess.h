@@ -38,6 +38,9 @@ class ServerProcess {
   std::uint64_t closed() const { return closed_; }
   std::uint64_t failed() const { return failed_; }
   std::string lastLines() const;
+  // The server's own line on its joins (the time from reading "join" to writing the first offer),
+  // which it writes once its rooms are empty; empty before.
+  std::string joinSummary() const;
 
   ServerProcess(pid_t pid, int port, int logFd, std::string folder);
 
@@ -53,6 +56,7 @@ class ServerProcess {
   std::atomic<std::uint64_t> joins_{0}, leaves_{0}, closed_{0}, failed_{0};
   mutable std::mutex mu_;
   std::string tail_;
+  std::string joinSummary_;
 };
 
 }  // namespace yuk

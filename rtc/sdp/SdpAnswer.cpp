@@ -25,15 +25,25 @@ std::pair<std::string_view, std::string_view> splitFirst(std::string_view s, cha
   return {s.substr(0, i), s.substr(i + 1)};
 }
 
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  while (!s.empty()) {
-    const auto i = s.find(' ');
-    if (i != 0) out.push_back(s.substr(0, i));
-    if (i == std::string_view::npos) break;
-    s.remove_prefix(i + 1);
+// The n-th blank-separated word of s, empty when s has fewer; an answer has thousands of lines,
+// and none of them needs a list of its words.
+std::string_view word(std::string_view s, std::size_t n) {
+  for (;;) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    const auto end = s.find(' ');
+    if (n == 0) return s.substr(0, end);
+    if (end == std::string_view::npos) return {};
+    s.remove_prefix(end);
+    --n;
   }
-  return out;
+}
+
+// "stream track" of an msid line ("-" for no stream).
+void readMsid(std::string_view value, AnswerSection& m) {
+  const auto stream = word(value, 0);
+  if (stream.empty()) return;
+  m.streamId = stream == "-" ? std::string() : std::string(stream);
+  m.trackId = word(value, 1);
 }
 
 std::string lower(std::string_view s) {
@@ -64,26 +74,17 @@ Result<void> readMediaAttribute(std::string_view name, std::string_view value, A
   } else if (auto d = parseDirection(name)) {
     m.direction = *d;
   } else if (name == "msid") {
-    auto w = words(value);
-    if (!w.empty()) {
-      m.streamId = w[0] == "-" ? "" : std::string(w[0]);
-      m.trackId = w.size() > 1 ? std::string(w[1]) : "";
-    }
+    readMsid(value, m);
   } else if (name == "ssrc") {
     auto [id, rest] = splitFirst(value, ' ');
     auto ssrc = number<std::uint32_t>(id);
     if (!ssrc) return makeError(ErrorCode::InvalidArgument, "geçersiz ssrc satırı");
     if (std::find(m.ssrcs.begin(), m.ssrcs.end(), *ssrc) == m.ssrcs.end()) m.ssrcs.push_back(*ssrc);
     auto [attr, v] = splitFirst(rest, ':');
-    if (attr == "msid" && m.trackId.empty()) {
-      auto w = words(v);
-      if (!w.empty()) m.streamId = w[0] == "-" ? "" : std::string(w[0]);
-      if (w.size() > 1) m.trackId = w[1];
-    }
+    if (attr == "msid" && m.trackId.empty()) readMsid(v, m);
   } else if (name == "extmap") {
-    auto w = words(value);
-    if (w.size() >= 2 && w[1] == kTransportCcUri) {
-      auto id = number<unsigned>(splitFirst(w[0], '/').first);
+    if (word(value, 1) == kTransportCcUri) {
+      auto id = number<unsigned>(splitFirst(word(value, 0), '/').first);
       if (id && *id >= 1 && *id <= 14) m.transportCcId = static_cast<std::uint8_t>(*id);
     }
   }
@@ -91,11 +92,10 @@ Result<void> readMediaAttribute(std::string_view name, std::string_view value, A
 }
 
 Result<void> readMediaLine(std::string_view value, AnswerSection& m) {
-  auto w = words(value);
-  if (w.size() < 3) return makeError(ErrorCode::InvalidArgument, "geçersiz m= satırı");
-  m.rejected = number<unsigned>(w[1]) == 0u;
-  for (std::size_t i = 3; i < w.size(); ++i)
-    if (auto pt = number<unsigned>(w[i]); pt && *pt < 128) m.payloadTypes.push_back(static_cast<std::uint8_t>(*pt));
+  if (word(value, 2).empty()) return makeError(ErrorCode::InvalidArgument, "geçersiz m= satırı");
+  m.rejected = number<unsigned>(word(value, 1)) == 0u;
+  for (std::size_t i = 3; !word(value, i).empty(); ++i)
+    if (auto pt = number<unsigned>(word(value, i)); pt && *pt < 128) m.payloadTypes.push_back(static_cast<std::uint8_t>(*pt));
   return {};
 }
 

@@ -5,21 +5,21 @@ namespace talvik {
 Client::Client(std::string id, std::shared_ptr<WsBaglanti> ws, bool yerel, boost::asio::any_io_executor yurutucu)
     : id(std::move(id)), ws(std::move(ws)), yerel(yerel), saat_(std::move(yurutucu)) {}
 
-void Client::send(const msg& m) { sendFrame(mesajKodla(m)); }
+void Client::send(const msg& m) { sendFrame(std::make_shared<const std::string>(mesajKodla(m))); }
 
-void Client::sendFrame(std::string cerceve) {
+void Client::sendFrame(WsBaglanti::Cerceve cerceve) {
   std::lock_guard kilit(lmu_);
   tutulaniGonderLocked();
   ws->gonder(std::move(cerceve));
 }
 
-void Client::sendState(const std::string& cerceve) {
+void Client::sendState(WsBaglanti::Cerceve cerceve) {
   std::lock_guard kilit(lmu_);
   if (!saatKurulu_ && listeHizi_.izinVer()) {
-    ws->gonder(cerceve);
+    ws->listeGonder(std::move(cerceve));
     return;
   }
-  tutulan_ = cerceve;
+  tutulan_ = std::move(cerceve);
   if (saatKurulu_) return;
   saatKurulu_ = true;
   saat_.expires_after(kListeAraligi);
@@ -33,9 +33,8 @@ void Client::sendState(const std::string& cerceve) {
 }
 
 void Client::tutulaniGonderLocked() {
-  if (tutulan_.empty()) return;
-  ws->gonder(std::move(tutulan_));
-  tutulan_.clear();
+  if (tutulan_) ws->listeGonder(std::move(tutulan_));
+  tutulan_ = nullptr;
 }
 
 }  // namespace talvik

@@ -40,7 +40,8 @@ struct Client : std::enable_shared_from_this<Client> {
   // A member whose wanted tracks equal these needs no trip to the media thread.
   std::optional<std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>> gonderilen;
   bool muted = false;
-  bool pending = false;
+  bool pending = false;  // an offer of pc is outstanding; changes wait for its answer
+  std::chrono::steady_clock::time_point katilmaIstegi;  // when its latest "join" was read
   const bool yerel;  // administrator session, decided once at connection time
   std::int64_t sira = 0;
   int yanlisSifre = 0;  // wrong room passwords so far
@@ -49,16 +50,16 @@ struct Client : std::enable_shared_from_this<Client> {
 
   // The only ways to write to the session; callable from any thread, with or without the core's lock.
   void send(const msg& m);
-  void sendFrame(std::string cerceve);
+  void sendFrame(WsBaglanti::Cerceve cerceve);
   // A room list ("state" frame); merged with later ones in a burst (above). Any other message
   // first sends a held list, so the order of messages is kept.
-  void sendState(const std::string& cerceve);
+  void sendState(WsBaglanti::Cerceve cerceve);
 
  private:
   void tutulaniGonderLocked();
 
   std::mutex lmu_;  // guards the held list; taken after the core's lock, before wmu
-  std::string tutulan_;
+  WsBaglanti::Cerceve tutulan_;
   HizSiniri listeHizi_{kListeKovasi, kSaniyedeListe};
   bool saatKurulu_ = false;
   boost::asio::steady_timer saat_;

@@ -10,6 +10,30 @@ namespace {
 constexpr int kHemenDeneme = 25;
 constexpr auto kGecikmeliDeneme = std::chrono::seconds(3);
 
+// The tracks that `kendi`'s member should send: every forwarded track of the room but its own.
+std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenenIzler(
+    const std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>>& izler, const std::string& kendi) {
+  std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenen;
+  istenen.reserve(izler.size());
+  for (const auto& [ad, iz] : izler)
+    if (ad != kendi) istenen.push_back(iz);
+  return istenen;
+}
+
+// istenenIzler(izler, kendi) == gonderilen, without building the list: most members of a room
+// are in line at any pass.
+bool ayniIzler(const std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>& gonderilen,
+               const std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>>& izler,
+               const std::string& kendi) {
+  auto g = gonderilen.begin();
+  for (const auto& [ad, iz] : izler) {
+    if (ad == kendi) continue;
+    if (g == gonderilen.end() || *g != iz) return false;
+    ++g;
+  }
+  return g == gonderilen.end();
+}
+
 }  // namespace
 
 Sonuc<std::shared_ptr<rtc::Engine>> Medya::motorKur(const std::shared_ptr<rtc::UdpMux>& udpMux,
@@ -36,6 +60,9 @@ Sonuc<void> Medya::motoruYenile(const std::string& disIP) {
 // that is gone has nothing left to do.
 std::optional<Medya::Baglanti> Medya::baglantiAcLocked(const std::shared_ptr<Client>& c,
                                                         const std::shared_ptr<Room>& room) {
+  // Our offers carry Opus only, so the member's voice will be the engine's codec.
+  auto ileten = rtc::LocalStaticRtpTrack::create(motor_->codec(), izKimligi(c->id), c->id);
+  if (!ileten) return std::nullopt;
   auto pc = rtc::PeerConnection::create(motor_);
   if (!pc) return std::nullopt;
   if (!(*pc)->addTransceiverRecvOnly()) {
@@ -71,34 +98,29 @@ std::optional<Medya::Baglanti> Medya::baglantiAcLocked(const std::shared_ptr<Cli
     const auto pc = zayifPc.lock();
     if (c && pc) relay(c, pc, room, iz);
   });
-  return Baglanti{*pc, std::move(adaylar)};
+  return Baglanti{*pc, std::move(adaylar), *ileten};
 }
 
+// The room already offers the member's forwarding track; its voice only starts to flow. A stream
+// that ends (the peer changed it, or the connection closed) leaves the track to the membership,
+// which a leave ends.
 void Medya::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
                   const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track) {
-  // The stack makes audio tracks only: our offers carry nothing else.
-  auto ileten = rtc::LocalStaticRtpTrack::create(track->codec(), izKimligi(c->id), c->id);
-  if (!ileten) return;
-  const auto iz = *ileten;
+  std::shared_ptr<rtc::LocalStaticRtpTrack> ileten;
   {
     std::lock_guard kilit(mu_);
     if (c->pc != pc) return;  // a late track of an old connection never enters the room
-    room->tracks[iz->id()] = iz;
-    odayiEsitleLocked(room);
+    const auto kayit = room->tracks.find(izKimligi(c->id));
+    if (kayit == room->tracks.end()) return;
+    ileten = kayit->second;
   }
   // Packets flow on the media thread from here on, without any lock.
-  track->forwardTo(iz, [this, room, iz](const rtc::Error&) {
-    std::lock_guard kilit(mu_);
-    const auto kayit = room->tracks.find(iz->id());
-    if (kayit == room->tracks.end() || kayit->second != iz) return;
-    room->tracks.erase(kayit);
-    odayiEsitleLocked(room);
-  });
+  track->forwardTo(std::move(ileten), nullptr);
 }
 
-void Medya::odayiEsitleLocked(const std::shared_ptr<Room>& room) {
+void Medya::odayiEsitleLocked(const std::shared_ptr<Room>& room, Client* once) {
   for (int i = 0; i < kHemenDeneme; ++i) {
-    if (esitleLocked(*room)) return;
+    if (esitleLocked(*room, once)) return;
   }
   auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, kGecikmeliDeneme);
   saat->async_wait([this, room, saat](boost::system::error_code) {
@@ -107,50 +129,66 @@ void Medya::odayiEsitleLocked(const std::shared_ptr<Room>& room) {
   });
 }
 
-bool Medya::esitleLocked(Room& room) {
+bool Medya::esitleLocked(Room& room, Client* once) {
+  if (once && !uyeyiEsitleLocked(room, *once)) return false;
   for (const auto& [id, uye] : room.peers) {
-    if (!uye->pc) continue;
-    std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenen;
-    const std::string kendi = izKimligi(uye->id);
-    for (const auto& [izAdi, iz] : room.tracks)
-      if (izAdi != kendi) istenen.push_back(iz);
-    if (uye->gonderilen == istenen) continue;
-    const auto adim = uye->pc->negotiate(istenen);
-    if (!adim) return false;
-    switch (adim->outcome) {
-      case rtc::Negotiation::Outcome::Closed:
-        continue;
-      case rtc::Negotiation::Outcome::AwaitingAnswer:
-        uye->pending = true;  // never a second offer while one is outstanding
-        continue;
-      case rtc::Negotiation::Outcome::Unchanged:
-        break;
-      case rtc::Negotiation::Outcome::Offer: {
-        msg m;
-        m.Type = "offer";
-        m.SDP = adim->offer;
-        uye->send(m);
-        uye->adaylar->teklifGitti();
-        break;
-      }
-    }
-    uye->gonderilen = std::move(istenen);
+    if (uye.get() != once && !uyeyiEsitleLocked(room, *uye)) return false;
   }
   return true;
+}
+
+bool Medya::uyeyiEsitleLocked(const Room& room, Client& uye) {
+  if (!uye.pc) return true;
+  const std::string kendi = izKimligi(uye.id);
+  if (uye.gonderilen && ayniIzler(*uye.gonderilen, room.tracks, kendi)) return true;
+  // Never a second offer while one is outstanding: its answer brings every change since in one.
+  if (uye.pending) return true;
+  auto istenen = istenenIzler(room.tracks, kendi);
+  const auto adim = uye.pc->negotiate(istenen);
+  if (!adim) return false;
+  switch (adim->outcome) {
+    case rtc::Negotiation::Outcome::Closed:
+      return true;
+    case rtc::Negotiation::Outcome::AwaitingAnswer:
+      uye.pending = true;
+      return true;
+    case rtc::Negotiation::Outcome::Unchanged:
+      break;
+    case rtc::Negotiation::Outcome::Offer: {
+      msg m;
+      m.Type = "offer";
+      m.SDP = std::move(adim->offer);
+      uye.send(m);
+      uye.adaylar->teklifGitti();
+      uye.pending = true;
+      if (!uye.gonderilen) ilkTeklif_.ekle(std::chrono::steady_clock::now() - uye.katilmaIstegi);
+      break;
+    }
+  }
+  uye.gonderilen = std::move(istenen);
+  return true;
+}
+
+void Medya::katilmaOzetiYazLocked() {
+  if (ilkTeklif_.sayi() == 0) return;
+  const auto ms = [](std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; };
+  logYaz("Katılmalar: %llu; \"join\" okunduktan ilk teklife p50 %.2f ms, p99 %.2f ms, en çok %.2f ms",
+         static_cast<unsigned long long>(ilkTeklif_.sayi()), ms(ilkTeklif_.yuzdelik(0.5)),
+         ms(ilkTeklif_.yuzdelik(0.99)), ms(ilkTeklif_.enCok()));
+  ilkTeklif_.sifirla();
 }
 
 void Medya::cevap(Client& c, const std::string& sdp) {
   std::lock_guard kilit(mu_);
   if (!c.pc) return;
   if (auto sonuc = c.pc->setRemoteAnswer(sdp); !sonuc) {
+    // An offer that was not answered stays outstanding.
     logYaz("[%s] cevap hatası: %s", c.id.c_str(), sonuc.hata().message.c_str());
+    return;
   }
-  if (c.pending) {
-    c.pending = false;
-    odayiEsitleLocked(c.room);
-  }
+  c.pending = false;
+  if (!uyeyiEsitleLocked(*c.room, c)) odayiEsitleLocked(c.room);
 }
-
 void Medya::aday(Client& c, const std::string& adayJson) {
   if (adayJson.empty()) return;
   const auto bilgi = adayCoz(adayJson);

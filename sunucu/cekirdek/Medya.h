@@ -11,6 +11,7 @@
 #include "cekirdek/AdayKuyrugu.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Room.h"
+#include "cekirdek/SureDagilimi.h"
 #include "rtc/Engine.h"
 #include "rtc/PeerConnection.h"
 #include "rtc/RemoteTrack.h"
@@ -27,6 +28,9 @@ class Medya {
   struct Baglanti {
     std::shared_ptr<rtc::PeerConnection> pc;
     std::shared_ptr<AdayKuyrugu> adaylar;
+    // What the member will send, forwarded to the others; made before its voice arrives, so that
+    // one round of offers brings the whole room in line with a join.
+    std::shared_ptr<rtc::LocalStaticRtpTrack> ileten;
   };
 
   // The WebRTC engine over the port's one UDP socket; disIP (empty: none) is offered as a
@@ -41,12 +45,18 @@ class Medya {
   // Joins after this use an engine that announces disIP. Takes the lock.
   Sonuc<void> motoruYenile(const std::string& disIP);
 
-  // A new receive-only connection for c in room, with its handlers.
+  // A new receive-only connection for c in room, with its handlers and c's forwarding track.
   std::optional<Baglanti> baglantiAcLocked(const std::shared_ptr<Client>& c, const std::shared_ptr<Room>& room);
-  // Offers every member of the room what the others send, now or (after failures) a little later.
-  void odayiEsitleLocked(const std::shared_ptr<Room>& room);
+  // Offers every member of the room what the others send, now or (after failures) a little later;
+  // `once` (a member of the room) first, so that a joiner's first offer does not wait for the others.
+  // A member with an offer outstanding gets the changes in one offer after its answer.
+  void odayiEsitleLocked(const std::shared_ptr<Room>& room, Client* once = nullptr);
 
-  // The stack's new remote track of c's connection pc: forwarded to the room. Takes the lock.
+  // Joins so far: from reading "join" to writing the joiner's first offer. Logged, and started
+  // afresh, when the last member of the last occupied room leaves.
+  void katilmaOzetiYazLocked();
+
+  // The stack's new remote track of c's connection pc: fed into c's forwarding track. Takes the lock.
   void relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc,
              const std::shared_ptr<Room>& room, const std::shared_ptr<rtc::RemoteTrack>& track);
   // The session's answer and candidates. Take the lock.
@@ -54,15 +64,18 @@ class Medya {
   void aday(Client& c, const std::string& adayJson);
 
  private:
-  // One pass over the room's members; true when every member is in line (one trip to the media
-  // thread per member whose tracks changed), false when a stack operation failed.
-  bool esitleLocked(Room& room);
+  // One pass over the room's members; true when every member is in line or waits for its answer
+  // (one trip to the media thread per member whose tracks changed), false when a stack operation
+  // failed.
+  bool esitleLocked(Room& room, Client* once);
+  bool uyeyiEsitleLocked(const Room& room, Client& uye);
 
   std::mutex& mu_;
   const std::shared_ptr<rtc::UdpMux> udpMux_;  // the one UDP socket, shared by every engine
   std::shared_ptr<rtc::Engine> motor_;         // guarded by mu_; replaced when the public address changes
   const boost::asio::any_io_executor arkaPlan_;
   const BaglantiKoptu koptu_;
+  SureDagilimi ilkTeklif_;  // guarded by mu_
 };
 
 }  // namespace talvik

@@ -20,8 +20,9 @@ class Oturumlar {
 
   // The room list as it is now, to every session.
   void listeyiYayinlaLocked(const Odalar& odalar) const;
-  void herkeseLocked(const std::string& cerceve) const;
-  void yoneticilereLocked(const std::string& cerceve) const;
+  // Each encodes the message once for all its sessions.
+  void herkeseLocked(const msg& m) const;
+  void yoneticilereLocked(const msg& m) const;
 
  private:
   std::set<std::shared_ptr<Client>> oturumlar_;

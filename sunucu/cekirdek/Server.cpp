@@ -58,9 +58,8 @@ void Server::agDurumu(const AgDurum& durum) {
   msg m;
   m.Type = "ag";
   m.Ag = durum;
-  const std::string cerceve = mesajKodla(m);
   std::lock_guard kilit(mu_);
-  oturumlar_.herkeseLocked(cerceve);
+  oturumlar_.herkeseLocked(m);
 }
 
 boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
@@ -97,6 +96,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
       }
       break;
     }
+    const auto okundu = std::chrono::steady_clock::now();
     auto m = mesajCoz(*cerceve);
     if (!m) {  // a frame that does not decode ends the session
       kapanis = kGecersizVeri;
@@ -106,7 +106,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
       // A join to a room with a password holds its sender's turn until it has been handled.
       const auto sira = m->Type == "join" ? uyelik_.sifreSirasi(*c, *m) : SifreDenemeleri::Sira();
       if (sira.bekleme() > sira.bekleme().zero()) co_await bekle(sira.bekleme());
-      mesajiIsle(c, *m);
+      mesajiIsle(c, *m, okundu);
     }
     if (c->yanlisSifre >= kSifreDenemeSiniri) {
       logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
@@ -127,7 +127,8 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   bellek_.planla();  // the session's buffers go with it
 }
 
-void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
+void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m,
+                        std::chrono::steady_clock::time_point okundu) {
   if (m.Type == "mute") {
     sessizAyarla(*c, m.Muted);
   } else if (m.Type == "admin") {
@@ -137,7 +138,7 @@ void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m) {
       c->send(hataMesaji("Bu işlem sadece sunucunun kurulu olduğu bilgisayardan yapılabilir."));
     }
   } else if (m.Type == "join") {
-    uyelik_.join(c, m);
+    uyelik_.join(c, m, okundu);
   } else if (m.Type == "leave") {
     uyelik_.leave(c);
   } else if (m.Type == "answer") {

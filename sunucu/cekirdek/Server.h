@@ -48,7 +48,8 @@ class Server final : public AgOlaylari {
   void agDurumu(const AgDurum& durum) override;
 
  private:
-  void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m);
+  // `okundu`: when the message was read.
+  void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu);
   void sessizAyarla(Client& c, bool sessiz);
 
   mutable std::mutex mu_;  // guards the rooms, the sessions and their membership fields

@@ -1,7 +1,10 @@
 #include "cekirdek/Uyelik.h"
 
+#include <algorithm>
+
 #include "cekirdek/UzakAdres.h"
 #include "gunluk/Log.h"
+#include "metin/Bicim.h"
 #include "metin/Metin.h"
 
 namespace talvik {
@@ -15,7 +18,7 @@ SifreDenemeleri::Sira Uyelik::sifreSirasi(const Client& c, const msg& m) {
   return sifreler_.siraAl(gondereninAnahtari(c.ws->uzakAdres()));
 }
 
-void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
+void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu) {
   leave(c);
   std::lock_guard kilit(mu_);
   const auto oda = odalar_.bulLocked(m.Room);
@@ -27,6 +30,11 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
     yanlis.Room = oda->ID;
     return c->send(yanlis);
   }
+  if (oda->peers.size() >= kOdaKisiSiniri) {
+    msg dolu = hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri));
+    dolu.Room = oda->ID;
+    return c->send(dolu);
+  }
   auto baglanti = medya_.baglantiAcLocked(c, oda);
   if (!baglanti) return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
 
@@ -37,15 +45,17 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m) {
   c->gonderilen.reset();
   c->room = oda;
   c->pending = false;
+  c->katilmaIstegi = okundu;
   c->sira = ++sira_;
   oda->peers[c->id] = c;
+  oda->tracks[izKimligi(c->id)] = std::move(baglanti->ileten);
   logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
 
   msg katildi;
   katildi.Type = "joined";
   katildi.Room = oda->ID;
   c->send(katildi);
-  medya_.odayiEsitleLocked(oda);
+  medya_.odayiEsitleLocked(oda, c.get());
   oturumlar_.listeyiYayinlaLocked(odalar_);
 }
 
@@ -69,6 +79,8 @@ void Uyelik::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc
     logYaz("[%s] %s ← %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
     medya_.odayiEsitleLocked(oda);
     oturumlar_.listeyiYayinlaLocked(odalar_);
+    const auto bos = [](const std::shared_ptr<Room>& o) { return o->peers.empty(); };
+    if (std::ranges::all_of(odalar_.acikLocked(), bos)) medya_.katilmaOzetiYazLocked();
   }
   if (!reason.empty()) {
     msg ayrildi;

@@ -43,7 +43,7 @@ msg Yonetim::gorunumLocked() const {
   return m;
 }
 
-void Yonetim::yoneticilereGonderLocked() const { oturumlar_.yoneticilereLocked(mesajKodla(gorunumLocked())); }
+void Yonetim::yoneticilereGonderLocked() const { oturumlar_.yoneticilereLocked(gorunumLocked()); }
 
 Sonuc<void> Yonetim::odalarDegistiLocked() {
   auto kayit = odalar_.kaydetLocked();
@@ -136,7 +136,7 @@ void Yonetim::sunucuAdi(Client& c, const msg& m) {
   msg yeniAd;
   yeniAd.Type = "sunucu";
   yeniAd.Server = std::move(ad);
-  oturumlar_.herkeseLocked(mesajKodla(yeniAd));
+  oturumlar_.herkeseLocked(yeniAd);
   yoneticilereGonderLocked();
   kilit.unlock();
   kayitHatasiniBildir(c, kayit);

@@ -44,7 +44,8 @@ struct WsBaglanti::Ic {
   Ic(std::string uzak, std::optional<std::string> org) : uzakAdres(std::move(uzak)), origin(std::move(org)) {}
   virtual ~Ic() = default;
   virtual void kimlikAta(const std::string& id) = 0;
-  virtual void gonder(std::string cerceve) = 0;
+  // `liste`: a room list, which a newer one may replace while both wait (WsBaglanti::listeGonder).
+  virtual void gonder(WsBaglanti::Cerceve cerceve, bool liste) = 0;
   virtual asio::awaitable<Sonuc<std::string>> oku(std::function<bool()> izinVer) = 0;
   virtual void canliTutBaslat() = 0;
   virtual void kapat(std::uint16_t kod) = 0;
@@ -70,7 +71,11 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
 
   std::mutex wmu;  // guards everything below
   std::string kimlik;
-  std::deque<std::string> kuyruk;
+  struct Bekleyen {
+    WsBaglanti::Cerceve cerceve;
+    bool liste;
+  };
+  std::deque<Bekleyen> kuyruk;  // its front is being written while yaziyor
   size_t kuyrukBayti = 0;
   bool yaziyor = false;
   std::optional<std::string> kaputHata;
@@ -94,10 +99,15 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
     kimlik = id;
   }
 
-  void gonder(std::string cerceve) override {
+  void gonder(WsBaglanti::Cerceve cerceve, bool liste) override {
     std::unique_lock kilit(wmu);
     if (kaputHata) return;
-    if (kuyrukBayti + cerceve.size() > kKuyrukSiniri) {
+    if (liste && kuyruk.size() > 1 && kuyruk.back().liste) {
+      kuyrukBayti = kuyrukBayti - kuyruk.back().cerceve->size() + cerceve->size();
+      kuyruk.back().cerceve = std::move(cerceve);
+      return;
+    }
+    if (kuyrukBayti + cerceve->size() > kKuyrukSiniri) {
       // The writer drops what is queued once its current write ends.
       kaputHata = "yazma kuyruğu doldu (istemci okumuyor)";
       const std::string id = kimlik, neden = *kaputHata;
@@ -105,8 +115,8 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
       kir(id, neden);
       return;
     }
-    kuyrukBayti += cerceve.size();
-    kuyruk.push_back(std::move(cerceve));
+    kuyrukBayti += cerceve->size();
+    kuyruk.push_back({std::move(cerceve), liste});
     if (yaziyor) return;
     yaziyor = true;
     kilit.unlock();
@@ -115,7 +125,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
 
   // Runs on the connection's strand; one write at a time.
   void siradakiniYaz() {
-    const std::string* cerceve;
+    WsBaglanti::Cerceve cerceve;
     {
       std::lock_guard kilit(wmu);
       if (kuyruk.empty() || kaputHata) {
@@ -124,7 +134,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
         yaziyor = false;
         return;
       }
-      cerceve = &kuyruk.front();  // a deque keeps it in place while others are appended
+      cerceve = kuyruk.front().cerceve;
     }
     const std::uint64_t no = ++yazimNo;
     zamanAsimi = false;
@@ -137,7 +147,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
       beast::get_lowest_layer(self->ws).socket().shutdown(asio::ip::tcp::socket::shutdown_send, yoksay);
     });
     ws.text(true);
-    ws.async_write(asio::buffer(*cerceve), [self = this->shared_from_this()](beast::error_code ec, size_t) {
+    ws.async_write(asio::buffer(*cerceve), [self = this->shared_from_this(), cerceve](beast::error_code ec, size_t) {
       self->yazimNo++;
       self->yazmaSaati.cancel();
       self->yazildi(ec);
@@ -147,7 +157,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
   void yazildi(beast::error_code ec) {
     std::unique_lock kilit(wmu);
     if (!ec || kaputHata) {
-      kuyrukBayti -= kuyruk.front().size();
+      kuyrukBayti -= kuyruk.front().cerceve->size();
       kuyruk.pop_front();
       kilit.unlock();
       siradakiniYaz();

@@ -15,6 +15,8 @@ namespace talvik {
 class WsBaglanti {
  public:
   struct Ic;
+  // One encoded frame, shared by every session it goes to: a room list is built once per change.
+  using Cerceve = std::shared_ptr<const std::string>;
   explicit WsBaglanti(std::shared_ptr<Ic> ic);
 
   // The peer's address as "host:port" ("[::1]:5000" for IPv6) and the upgrade's Origin header.
@@ -28,6 +30,10 @@ class WsBaglanti {
   // 5-second deadline. A write that fails or times out, or a queue past its cap, is logged once
   // and closes the connection, which ends the reader; later frames are dropped.
   void gonder(std::string cerceve);
+  void gonder(Cerceve cerceve);
+  // A room list: it replaces an older list still waiting at the end of the queue, since a
+  // session needs only the newest one; otherwise it is queued like any frame.
+  void listeGonder(Cerceve liste);
 
   // Reads the next whole message (text or binary); an error ends the session. `izinVer` is the
   // session's rate limit: asked once for the message and once for every ping or pong before it.

@@ -1,5 +1,5 @@
-// Tracks that come late: a browser cannot time them (the old connection is closed a moment after
-// the leave), so they are handed to `relay` directly here.
+// Streams that come late or end: a browser cannot time them (the old connection is closed a moment
+// after the leave), so they are handed to `relay` directly here.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -27,8 +27,8 @@ int loopbackUdp() {
   return fd;
 }
 
-// A server with one room and one session on `yeni`; nobody else is in the room, so a track that
-// enters it makes no offer.
+// A server with one room and one session on `yeni`, whose forwarding track is in the room as a
+// join leaves it; nobody else is in the room.
 struct RelayDuzenegi : ::testing::Test {
   std::mutex mu;
   std::shared_ptr<rtc::UdpMux> mux;
@@ -39,6 +39,7 @@ struct RelayDuzenegi : ::testing::Test {
   std::shared_ptr<Client> c = std::make_shared<Client>("0123456789ab", nullptr, false, io.get_executor());
   std::shared_ptr<rtc::PeerConnection> eski, yeni;
   std::shared_ptr<rtc::ConnectionContext> baglam;
+  std::shared_ptr<rtc::LocalStaticRtpTrack> ileten;
 
   void SetUp() override {
     auto acilan = rtc::UdpMux::create(loopbackUdp());
@@ -52,6 +53,8 @@ struct RelayDuzenegi : ::testing::Test {
     yeni = *rtc::PeerConnection::create(motor);
     c->pc = yeni;
     c->room = oda;
+    ileten = *rtc::LocalStaticRtpTrack::create(motor->codec(), izKimligi(c->id), c->id);
+    oda->tracks[izKimligi(c->id)] = ileten;
     baglam = std::make_shared<rtc::ConnectionContext>(mux);
   }
   void TearDown() override {
@@ -76,25 +79,18 @@ struct RelayDuzenegi : ::testing::Test {
   }
 };
 
-TEST_F(RelayDuzenegi, EskiBaglantininIziOdayaGirmez) {
-  medya->relay(c, eski, oda, iz(1));
-  EXPECT_EQ(odadaki(), nullptr);
-  medya->relay(c, yeni, oda, iz(2));
-  EXPECT_NE(odadaki(), nullptr);
-}
-
-TEST_F(RelayDuzenegi, BitenEskiIzYenisiniSilmez) {
+// The member's forwarding track belongs to its membership: a stream that ends (the peer changed
+// it) or a late one of an old connection leaves it as it is, so the others keep hearing the member.
+TEST_F(RelayDuzenegi, AkislarUyeninIleteniniDegistirmez) {
   const auto ilk = iz(1), ikinci = iz(2);
   medya->relay(c, yeni, oda, ilk);
-  const auto ilkIleten = odadaki();
-  medya->relay(c, yeni, oda, ikinci);
-  const auto ikinciIleten = odadaki();
-  ASSERT_NE(ikinciIleten, ilkIleten);
-
   bitir(ilk);
-  EXPECT_EQ(odadaki(), ikinciIleten);
+  EXPECT_EQ(odadaki(), ileten);
+  medya->relay(c, yeni, oda, ikinci);
+  medya->relay(c, eski, oda, iz(3));
   bitir(ikinci);
-  EXPECT_EQ(odadaki(), nullptr);
+  EXPECT_EQ(odadaki(), ileten);
+  EXPECT_EQ(oda->tracks.size(), 1u);
 }
 
 }  // namespace

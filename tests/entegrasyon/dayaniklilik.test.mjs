@@ -100,19 +100,40 @@ test('wrong room passwords slow down and then end the session, logged once witho
   }
 });
 
-test('300 joins in a burst send far fewer than 300 room lists to each session; the last one is whole', async () => {
-  const s = await sunucuBaslat();
+test('300 joins in a burst send far fewer than 300 room lists to each session; the last one is whole; a full room refuses', async () => {
+  const odalar = [0, 1, 2, 3].map((i) => ({ id: `oda${i}`, ad: `Oda ${i}`, sifre: '' }));
+  const port = await bosPort();
+  const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Patlama', port, odalar } });
   try {
-    const N = 300;
+    const N = 300, SINIR = 80;
     const istemciler = await oturumlarAc(s.port, N, { origin: BASKA_SITE });
     const listeler = () => istemciler.map((c) => c.ham.filter((m) => m.startsWith('{"type":"state"')));
-    for (const [i, c] of istemciler.entries()) c.gonder({ type: 'join', room: 'genel', name: `kisi${i}` });
-    const tamam = (l) => l.length > 0 && (l.at(-1).match(/"muted"/g) ?? []).length === N;
-    for (const son = Date.now() + 300000; !listeler().every(tamam) && Date.now() < son;) await bekle(100);
-    const hepsi = listeler();
-    assert.ok(hepsi.every(tamam), 'every session ends with the list of all members');
-    const toplam = hepsi.reduce((t, l) => t + l.length - 1, 0);
+    // Every session's newest list: `hepsi` members in all, `ilkOda` of them in oda0.
+    const sonListe = (hepsi, ilkOda) => (l) => {
+      if (l.length === 0) return false;
+      const { rooms } = JSON.parse(l.at(-1));
+      return rooms.reduce((t, r) => t + (r.peers ?? []).length, 0) === hepsi && (rooms[0].peers ?? []).length === ilkOda;
+    };
+    const bekleHepsi = async (tamam) => {
+      for (const son = Date.now() + 300000; !listeler().every(tamam) && Date.now() < son;) await bekle(100);
+      assert.ok(listeler().every(tamam), 'every session ends with the newest list');
+    };
+    for (const [i, c] of istemciler.entries()) c.gonder({ type: 'join', room: `oda${i % 4}`, name: `kisi${i}` });
+    await bekleHepsi(sonListe(N, N / 4));
+    const toplam = listeler().reduce((t, l) => t + l.length - 1, 0);
     assert.ok(toplam < (N * N) / 4, `${toplam} lists`);
+
+    // Five more fill oda0 to its cap; the sixth is refused and left its own room for the lobby.
+    const gelenler = istemciler.filter((c, i) => i % 4 !== 0).slice(0, SINIR - N / 4 + 1);
+    for (const c of gelenler) await c.sessizlik(0);  // the burst's messages
+    for (const c of gelenler.slice(0, -1)) {
+      c.gonder({ type: 'join', room: 'oda0', name: 'gelen' });
+      await turBekle(c, 'joined');
+    }
+    gelenler.at(-1).gonder({ type: 'join', room: 'oda0', name: 'fazla' });
+    assert.deepEqual(await turBekle(gelenler.at(-1), 'error'),
+      { type: 'error', room: 'oda0', text: `Oda dolu: bir odada en çok ${SINIR} kişi olabilir.` });
+    await bekleHepsi(sonListe(N - 1, SINIR));
     for (const c of istemciler) c.ws.terminate();
   } finally {
     await s.durdur();

@@ -2,6 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { sunucuBaslat, baglan, selamlasma, bosPort } from '../yardimci/sunucu.mjs';
+import { cevapci } from '../yardimci/cevap.mjs';
 
 let s;
 before(async () => {
@@ -10,7 +11,8 @@ before(async () => {
     port,
     ayar: {
       sunucuAdi: 'Ev', port,
-      odalar: [{ id: 'acik', ad: 'Açık', sifre: '' }, { id: 'kilitli', ad: 'Kilitli', sifre: 'Gizli' }, { id: 'diger', ad: 'Diğer', sifre: '' }],
+      odalar: [{ id: 'acik', ad: 'Açık', sifre: '' }, { id: 'kilitli', ad: 'Kilitli', sifre: 'Gizli' }, { id: 'diger', ad: 'Diğer', sifre: '' },
+        { id: 'ses', ad: 'Ses', sifre: '' }],
     },
   });
 });
@@ -126,6 +128,35 @@ test('order in the list, one "state" per change, names cleaned', async () => {
   for (const k of [a, c, gozcu]) await k.kapat();
 });
 
+// The tracks an offer sends ("a-" and the speaker's session), in order.
+const izler = (sdp) => [...sdp.matchAll(/^a=msid:\S+ (a-\S+)\r?$/gm)].map((m) => m[1]).sort();
+const teklifler = (mesajlar) => mesajlar.filter((m) => m.type === 'offer');
+
+test('a join offers every other member the joiner\'s track once; changes while an offer is out come in one offer', async () => {
+  const [a, b, c, d] = [await kisi(), await kisi(), await kisi(), await kisi()];
+  a.cevap = cevapci();
+  const ilk = await katil(a, 'ses');
+  a.gonder({ type: 'answer', sdp: a.cevap(ilk.offer.sdp) });
+  const bGiris = await katil(b, 'ses');
+  assert.deepEqual(izler(bGiris.offer.sdp), [`a-${a.id}`], "the joiner's first offer carries the room's voices");
+  b.gonder({ type: 'answer', sdp: cevapci()(bGiris.offer.sdp) });
+  const aya = teklifler(await a.sessizlik(400));
+  assert.equal(aya.length, 1, 'one offer for the join, before any voice arrives');
+  assert.deepEqual(izler(aya[0].sdp), [`a-${b.id}`]);
+  assert.deepEqual(teklifler(await b.sessizlik(0)), []);
+
+  // A leaves its offer unanswered: two joins and a leave meanwhile reach it as one offer after its answer.
+  await katil(c, 'ses');
+  await katil(d, 'ses');
+  b.gonder({ type: 'leave' });
+  assert.deepEqual(teklifler(await a.sessizlik(400)), [], 'no second offer while one is out');
+  a.gonder({ type: 'answer', sdp: a.cevap(aya[0].sdp) });
+  const sonra = teklifler(await a.sessizlik(400));
+  assert.equal(sonra.length, 1);
+  assert.deepEqual(izler(sonra[0].sdp), [`a-${c.id}`, `a-${d.id}`].sort());
+  for (const k of [a, b, c, d]) await k.kapat();
+});
+
 test('refused joins: unknown room, wrong passwords, and the order when already in a room', async () => {
   const [k, gozcu] = [await kisi(), await kisi()];
   for (const [istek, hata] of [
@@ -173,10 +204,10 @@ test('the administrator removes a person and deletes a room with people in it', 
   assert.equal(b1.type, 'state');
   assert.deepEqual(await b.sonraki(), { type: 'left', text: 'Bulunduğunuz oda silindi.' });
   const b3 = await b.sonraki();
-  assert.deepEqual(b3.rooms.map((r) => r.id), ['acik', 'kilitli']);
+  assert.deepEqual(b3.rooms.map((r) => r.id), ['acik', 'kilitli', 'ses']);
   let m;
   do { m = await yonetici.sonraki(); } while (m.type !== 'yonetim');
-  assert.equal(m.yonetim.odaSayisi, 2);
+  assert.equal(m.yonetim.odaSayisi, 3);
   assert.match(await s.logBekle(/Yönetim: 'Diğer' odası silindi/), /Yönetim: 'Diğer' odası silindi/);
   for (const k of [yonetici, a, b]) await k.kapat();
 });
