@@ -88,8 +88,9 @@ export const chromiumFlags = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-// A Chromium started inside the namespace, with a fresh profile folder.
-export async function launchChromium(namespace) {
+// A Chromium started inside the namespace, with a fresh profile folder; `extraArgs` such as
+// another fake microphone.
+export async function launchChromium(namespace, extraArgs = []) {
   const { chromium } = await import('playwright-core');
   const dir = mkdtempSync(path.join(tmpdir(), 'tvk-rtc-chromium-'));
   const wrapper = path.join(dir, 'chromium-in-netns');
@@ -98,7 +99,7 @@ export async function launchChromium(namespace) {
   const context = await chromium.launchPersistentContext(path.join(dir, 'profile'), {
     executablePath: wrapper,
     headless: true,
-    args: chromiumFlags,
+    args: [...chromiumFlags, ...extraArgs],
   });
   return {
     context,
