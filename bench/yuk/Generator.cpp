@@ -120,7 +120,7 @@ class Run {
       case Options::Speakers::All: return true;
       case Options::Speakers::Third: return (i + slot) % 3 == 0;
       case Options::Speakers::OnePerRoom: {
-        // Member i sits in room i % rooms, as the i-th / rooms of it.
+        // Member i sits in room i % rooms; i / rooms is its place there.
         const auto perRoom = static_cast<std::size_t>((o_.members + o_.rooms - 1) / o_.rooms);
         return (i / static_cast<std::size_t>(o_.rooms) + slot) % perRoom == 0;
       }
