@@ -6,7 +6,7 @@
 namespace rtc {
 
 RtpSender::RtpSender(MediaTransport& transport)
-    : transport_(transport), statistics_(std::make_shared<SendStatistics>(randomU32(), 48000)) {}
+    : transport_(transport), statistics_(randomU32(), 48000) {}
 
 std::shared_ptr<LocalStaticRtpTrack> RtpSender::track() const {
   std::lock_guard lock(mu_);
@@ -16,7 +16,7 @@ std::shared_ptr<LocalStaticRtpTrack> RtpSender::track() const {
 void RtpSender::setTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
   if (track) {
     // A browser tells streams apart by SSRC: a new track on a used sender must not look like the old one.
-    statistics_->restart(everHadTrack_ ? randomU32() : statistics_->ssrc());
+    statistics_.restart(everHadTrack_ ? randomU32() : statistics_.ssrc());
     everHadTrack_ = true;
   }
   std::lock_guard lock(mu_);
@@ -24,9 +24,9 @@ void RtpSender::setTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
 }
 
 void RtpSender::send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs) {
-  if (!transport_.sendRtp(statistics_->ssrc(), packet, h)) return;
+  if (!transport_.sendRtp(statistics_.ssrc(), packet, h)) return;
   // What went out is what our sender reports count.
-  statistics_->onSent(static_cast<std::uint32_t>(packet.size() - h.payloadOffset), h.timestamp, nowUs);
+  statistics_.onSent(static_cast<std::uint32_t>(packet.size() - h.payloadOffset), h.timestamp, nowUs);
 }
 
 }  // namespace rtc

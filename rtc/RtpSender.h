@@ -14,7 +14,7 @@ namespace rtc {
 class LocalStaticRtpTrack;
 class MediaTransport;
 
-class RtpSender {
+class RtpSender : public std::enable_shared_from_this<RtpSender> {
  public:
   // Sends through `transport`, which must outlive every send.
   explicit RtpSender(MediaTransport& transport);
@@ -25,17 +25,19 @@ class RtpSender {
   // Media thread only from here on.
   void setTrack(std::shared_ptr<LocalStaticRtpTrack> track);  // a new track gets a new SSRC
   bool everHadTrack() const { return everHadTrack_; }
-  std::uint32_t ssrc() const { return statistics_->ssrc(); }
+  std::uint32_t ssrc() const { return statistics_.ssrc(); }
   void send(std::span<const std::uint8_t> packet, const RtpHeader& h, std::int64_t nowUs);
-  // For the transport's sender reports while the sender carries a track.
-  std::shared_ptr<const SendStatistics> statistics() const { return statistics_; }
+  // For the transport's sender reports while the sender carries a track; keeps the sender alive.
+  std::shared_ptr<const SendStatistics> statistics() const { return {shared_from_this(), &statistics_}; }
 
  private:
   MediaTransport& transport_;
+  // Beside the transport, in the sender's first cache line: a fan-out touches both for every
+  // receiver, and one object per receiver misses the cache once, not twice.
+  SendStatistics statistics_;
   mutable std::mutex mu_;  // guards track_ against readers on control threads
   std::shared_ptr<LocalStaticRtpTrack> track_;
   bool everHadTrack_ = false;
-  std::shared_ptr<SendStatistics> statistics_;
 };
 
 }  // namespace rtc

@@ -37,7 +37,7 @@ std::string writeAnswer(const rtc::SessionAnswer& offer, const AnswerParams& p, 
     const bool sending = rtc::sends(dir);
     if (sending) s += "a=msid:" + p.streamId + " mic\r\n";
     s += "a=rtcp-mux\r\na=rtpmap:" + pt + " opus/48000/2\r\n";
-    s += "a=rtcp-fb:" + pt + " transport-cc\r\na=fmtp:" + pt + " minptime=10;useinbandfec=1\r\n";
+    s += "a=rtcp-fb:" + pt + " transport-cc\r\na=fmtp:" + pt + " minptime=10;useinbandfec=1;usedtx=1\r\n";
     if (sending) {
       const std::string ssrc = "a=ssrc:" + std::to_string(p.ssrc) + " ";
       s += ssrc + "cname:" + p.cname + "\r\n" + ssrc + "msid:" + p.streamId + " mic\r\n";

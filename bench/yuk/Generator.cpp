@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 constexpr std::int64_t kFrameUs = 20'000;
 constexpr std::int64_t kSpurtUs = 3'000'000;
 constexpr int kWarmupPackets = 5;
+// An Opus encoder with DTX goes on for 10 frames after the voice ends, then sends one frame in 20.
+constexpr int kDtxHangoverFrames = 10;
+constexpr int kDtxEveryFrames = 20;
 
 std::int64_t quantile(std::vector<std::int64_t> v, double q) {
   if (v.empty()) return 0;
@@ -32,12 +35,20 @@ std::int64_t quantile(std::vector<std::int64_t> v, double q) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
 }
 
+std::string describeSpeakers(const Options& o) {
+  std::string s = o.speakers == Options::Speakers::All     ? "hepsi"
+                  : o.speakers == Options::Speakers::Third ? "üçte biri"
+                                                           : "odada biri";
+  return o.dtx ? s + ", DTX" : s;
+}
+
 class Run {
  public:
   Run(const Options& o, ServerProcess& server)
       : o_(o), server_(server), tally_(static_cast<std::size_t>(o.members)), pacer_(io_), ticker_(io_),
         nextSend_(static_cast<std::size_t>(o.members), 0), sequence_(static_cast<std::size_t>(o.members), 0),
-        warmup_(static_cast<std::size_t>(o.members), 0), connection_(static_cast<std::size_t>(o.members)),
+        warmup_(static_cast<std::size_t>(o.members), 0), silentFrames_(static_cast<std::size_t>(o.members), 0),
+        connection_(static_cast<std::size_t>(o.members)),
         returnAt_(static_cast<std::size_t>(o.members), 0), nextChurnUs_(static_cast<std::size_t>(o.members), 0) {
     auto cert = rtc::Certificate::generate();
     if (!cert) return;
@@ -66,7 +77,7 @@ class Run {
       return fail("üyeler birbirini duyar hale gelmedi");
     }
     std::printf("hazır: %d üye %.1f s içinde birbirini duyuyor\n", o_.members, (rtc::steadyMicros() - t0) / 1e6);
-    if (o_.talkSpurts) pumpFor(1s);
+    if (talkSpurts()) pumpFor(1s);
     return o_.churn ? churn(rssStart, anonStart) : steady(rssStart);
   }
 
@@ -94,7 +105,7 @@ class Run {
     for (std::size_t r = 0; r < members_.size(); ++r) {
       const Member& m = *members_[r];
       if (!m.live() || m.forwardedTracks() + 1 != roomSize(m.room())) return false;
-      if (o_.talkSpurts) continue;
+      if (talkSpurts()) continue;
       for (std::size_t s = 0; s < members_.size(); ++s)
         if (s != r && members_[s]->room() == m.room() && !tally_.seen(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)))
           return false;
@@ -102,10 +113,32 @@ class Run {
     return true;
   }
 
+  bool talkSpurts() const { return o_.speakers != Options::Speakers::All; }
+
   bool speaking(std::size_t i, std::int64_t nowUs) const {
-    if (!o_.talkSpurts) return true;
     const auto slot = static_cast<std::size_t>((nowUs - startedUs_) / kSpurtUs);
-    return (i + slot) % 3 == 0;
+    switch (o_.speakers) {
+      case Options::Speakers::All: return true;
+      case Options::Speakers::Third: return (i + slot) % 3 == 0;
+      case Options::Speakers::OnePerRoom: {
+        // Member i sits in room i % rooms; i / rooms is its place there.
+        const auto perRoom = static_cast<std::size_t>((o_.members + o_.rooms - 1) / o_.rooms);
+        return (i / static_cast<std::size_t>(o_.rooms) + slot) % perRoom == 0;
+      }
+    }
+    return true;
+  }
+
+  // Whether a member sends this frame: always while it speaks; when silent, nothing, or with DTX
+  // a short hangover and then one frame in kDtxEveryFrames.
+  bool sendsFrame(std::size_t i, std::int64_t nowUs) {
+    if (speaking(i, nowUs)) {
+      silentFrames_[i] = 0;
+      return true;
+    }
+    if (!o_.dtx) return false;
+    const int n = silentFrames_[i]++;
+    return n < kDtxHangoverFrames || (n - kDtxHangoverFrames) % kDtxEveryFrames == kDtxEveryFrames - 1;
   }
 
   // Every member sends one packet per 20 ms while it speaks, each at its own phase, as
@@ -126,7 +159,7 @@ class Run {
         }
         if (now < nextSend_[i]) continue;
         nextSend_[i] = std::max(nextSend_[i] + kFrameUs, now - kFrameUs);
-        if (warmup_[i] == 0 && !speaking(i, now)) continue;
+        if (!sendsFrame(i, now) && warmup_[i] == 0) continue;
         if (warmup_[i] > 0) --warmup_[i];
         m.media().sendProbe(sequence_[i]++);
       }
@@ -191,7 +224,7 @@ class Run {
     const bool closed = finish(true);
     printSignalling();
     std::printf("SATIR | %d × %d | %s | %.0f | %.2f | %.3f %% | %.2f ms | %.1f MiB |\n", o_.rooms,
-                o_.members / o_.rooms, o_.talkSpurts ? "üçte biri" : "hepsi", received / secs,
+                o_.members / o_.rooms, describeSpeakers(o_).c_str(), received / secs,
                 received ? (cpu1 - cpu0) / 1e3 / static_cast<double>(received) : 0.0, loss,
                 tally_.delayQuantileNs(0.99) / 1e6, rssLoaded / 1024.0);
     if (!o_.check) return 0;
@@ -371,6 +404,7 @@ class Run {
   std::vector<std::int64_t> nextSend_;
   std::vector<std::uint32_t> sequence_;
   std::vector<int> warmup_;
+  std::vector<int> silentFrames_;
   std::vector<std::string> connection_;
   std::vector<std::int64_t> returnAt_;
   std::vector<std::int64_t> nextChurnUs_;
@@ -383,11 +417,18 @@ class Run {
 
 }  // namespace
 
+std::optional<Options::Speakers> parseSpeakers(std::string_view word) {
+  if (word == "hepsi") return Options::Speakers::All;
+  if (word == "ucte-bir") return Options::Speakers::Third;
+  if (word == "biri") return Options::Speakers::OnePerRoom;
+  return std::nullopt;
+}
+
 int runLoad(const Options& o) {
   auto server = ServerProcess::start(o.server, o.rooms);
   if (!server) return 1;
-  std::printf("sunucu pid %d, port %d; %d üye, %d oda, %s%s\n", server->pid(), server->port(), o.members, o.rooms,
-              o.talkSpurts ? "üçte biri konuşuyor" : "hepsi konuşuyor", o.churn ? ", çalkantı" : "");
+  std::printf("sunucu pid %d, port %d; %d üye, %d oda, konuşan: %s%s\n", server->pid(), server->port(), o.members,
+              o.rooms, describeSpeakers(o).c_str(), o.churn ? ", çalkantı" : "");
   Run run(o, *server);
   return run.execute();
 }

@@ -1,5 +1,5 @@
 // A load generator of real WebRTC members against talvik-sunucu, on loopback.
-//   talvik-yuk --sunucu PATH [--uye N] [--oda R] [--konusma hepsi|ucte-bir] [--calkanti] [--sure S] [--denetle]
+//   talvik-yuk --sunucu PATH [--uye N] [--oda R] [--konusma hepsi|ucte-bir|biri] [--dtx] [--calkanti] [--sure S] [--denetle]
 //              [--ssrc-seli PAKET/S]
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,14 @@ int main(int argc, char** argv) {
     if (a == "--sunucu") o.server = value();
     else if (a == "--uye") o.members = std::atoi(value());
     else if (a == "--oda") o.rooms = std::atoi(value());
-    else if (a == "--konusma") o.talkSpurts = std::string_view(value()) == "ucte-bir";
+    else if (a == "--konusma") {
+      const auto k = yuk::parseSpeakers(value());
+      if (!k) {
+        std::fprintf(stderr, "--konusma için hepsi, ucte-bir ya da biri bekleniyor\n");
+        return 2;
+      }
+      o.speakers = *k;
+    } else if (a == "--dtx") o.dtx = true;
     else if (a == "--calkanti") o.churn = true;
     else if (a == "--sure") o.seconds = std::atof(value());
     else if (a == "--denetle") o.check = true;
@@ -35,11 +42,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (o.dtx && o.speakers == yuk::Options::Speakers::All) {
+    std::fprintf(stderr, "--dtx yalnızca sırayla konuşulurken anlamlı (--konusma ucte-bir ya da biri)\n");
+    return 2;
+  }
   if (o.server.empty() || o.members < 2 || o.rooms < 1 || o.rooms > 10 || o.seconds <= 0 ||
       o.flood < 0 || (o.flood > 0 && (o.members < 3 || o.rooms != 1 || o.churn))) {
     std::fprintf(stderr,
-                 "kullanım: talvik-yuk --sunucu PATH [--uye N>=2] [--oda 1..10] [--konusma hepsi|ucte-bir] "
-                 "[--calkanti] [--sure S] [--denetle] [--ssrc-seli PAKET/S (--uye >= 3, --oda 1, çalkantısız)]\n");
+                 "kullanım: talvik-yuk --sunucu PATH [--uye N>=2] [--oda 1..10] [--konusma hepsi|ucte-bir|biri] "
+                 "[--dtx] [--calkanti] [--sure S] [--denetle] [--ssrc-seli PAKET/S (--uye >= 3, --oda 1, çalkantısız)]\n");
     return 2;
   }
   return yuk::runLoad(o);

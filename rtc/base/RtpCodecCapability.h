@@ -21,7 +21,7 @@ inline constexpr char kTransportCcUri[] = "http://www.ietf.org/id/draft-holmer-r
 inline constexpr std::uint8_t kTransportCcExtensionId = 3;
 
 inline RtpCodecCapability opusCodec() {
-  return {"audio/opus", 48000, 2, "minptime=10;useinbandfec=1", {"transport-cc"}};
+  return {"audio/opus", 48000, 2, "minptime=10;useinbandfec=1;usedtx=1", {"transport-cc"}};
 }
 
 }  // namespace rtc

@@ -51,7 +51,10 @@ std::size_t headerLength(const std::uint8_t* d, std::size_t length) {
 
 }  // namespace
 
-RtpCrypto::RtpCrypto(SrtpProfile profile) : profile_(profile), tagLength_(tagLength(profile)) { streams_.reserve(8); }
+RtpCrypto::RtpCrypto(SrtpProfile profile) : profile_(profile), tagLength_(tagLength(profile)) {
+  streams_.reserve(8);
+  sent_.reserve(8);
+}
 
 RtpCrypto::~RtpCrypto() {
   OPENSSL_cleanse(&innerMac_, sizeof innerMac_);
@@ -101,6 +104,12 @@ RtpCrypto::Stream* RtpCrypto::find(std::uint32_t ssrc) {
   for (auto& s : streams_)
     if (s.ssrc == ssrc) return &s;
   return nullptr;
+}
+
+RtpCrypto::SendStream& RtpCrypto::sendStream(std::uint32_t ssrc) {
+  for (auto& s : sent_)
+    if (s.ssrc == ssrc) return s;
+  return sent_.emplace_back(SendStream{ssrc, {}});
 }
 
 std::array<std::uint8_t, 16> RtpCrypto::iv(std::uint32_t ssrc, std::uint64_t index) const {
@@ -173,15 +182,12 @@ bool RtpCrypto::protect(std::uint8_t* data, std::size_t& length, std::size_t cap
   const std::size_t header = headerLength(data, length);
   if (header == 0 || length + tagLength_ > capacity) return false;
   const std::uint32_t ssrc = readU32(data + 8);
-  Stream* s = find(ssrc);
-  if (!s) s = &streams_.emplace_back(Stream{ssrc, {}});
-  const std::uint64_t index = s->window.estimate(readU16(data + 2));
-  // Sending a packet again is allowed (it encrypts to the same bytes); one too old to place is not.
-  switch (s->window.check(index)) {
-    case ReplayWindow::Check::TooOld: return false;
-    case ReplayWindow::Check::Seen: break;
-    case ReplayWindow::Check::New: s->window.add(index); break;
-  }
+  SendStream& s = sendStream(ssrc);
+  const std::uint64_t index = s.index.estimate(readU16(data + 2));
+  // Sending a packet again is allowed (it encrypts to the same bytes); one too old for a
+  // receiver's replay window is not.
+  if (s.index.highest() >= index + ReplayWindow::kSize) return false;
+  s.index.advance(index);
   if (!seal(data, header, length, ssrc, index)) return false;
   length += tagLength_;
   return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtc/base/Result.h"
+#include "rtc/srtp/PacketIndex.h"
 #include "rtc/srtp/ReplayWindow.h"
 #include "rtc/srtp/SrtpProfile.h"
 
@@ -43,7 +44,13 @@ class RtpCrypto {
     ReplayWindow window;
   };
 
+  struct SendStream {
+    std::uint32_t ssrc;
+    PacketIndex index;
+  };
+
   Stream* find(std::uint32_t ssrc);
+  SendStream& sendStream(std::uint32_t ssrc);
   // Encrypts the payload after `header` and writes the tag at data + length.
   bool seal(std::uint8_t* data, std::size_t header, std::size_t length, std::uint32_t ssrc, std::uint64_t index);
   // Checks the tag at data + length and decrypts the payload; false leaves the packet unusable.
@@ -60,7 +67,10 @@ class RtpCrypto {
   // state is a plain struct, copied per packet without allocating; OpenSSL 3.0's EVP copies allocate.
   SHA_CTX innerMac_{};
   SHA_CTX outerMac_{};
-  std::vector<Stream> streams_;
+  std::vector<Stream> streams_;  // received
+  // Sent: only the index, 16 bytes per SSRC, so that a connection forwarding many voices finds
+  // each packet's stream in a cache line or two. A sender needs no replay window.
+  std::vector<SendStream> sent_;
 };
 
 }  // namespace rtc

@@ -73,7 +73,7 @@ test('a first offer carries one receive-only Opus section', async () => {
   assert.equal(sdp.match(/^m=audio /gm).length, 1);
   assert.match(sdp, /^a=recvonly\r?$/m);
   assert.match(sdp, /^a=rtpmap:111 opus\/48000\/2\r?$/m);
-  assert.match(sdp, /^a=fmtp:111 minptime=10;useinbandfec=1\r?$/m);
+  assert.match(sdp, /^a=fmtp:111 minptime=10;useinbandfec=1;usedtx=1\r?$/m);
   assert.match(sdp, /^a=ice-lite\r?$/m);
   assert.doesNotMatch(sdp, /^a=rtpmap:(?!111)/m);
   assert.deepEqual(await a.sessizlik(300), [], 'no further offers while alone');

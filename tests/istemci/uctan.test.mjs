@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createNamespace, launchChromium } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
-import { sekme, gelenSes, sesGeliyor, durumda, sesi } from "../web/tarayici.mjs";
+import { sekme, gelenSes, sesGeliyor, durumda, sesi, bekleKadar, susarkenGelen } from "../web/tarayici.mjs";
 import { ekranAc, istemciBaslat } from "./istemci.mjs";
 
 const ADRES = "10.77.9.1";
@@ -65,6 +65,15 @@ test("an invite link opens the client in the room's server; client and browser h
   await tarayici.waitForSelector(`#people [data-id="${istemciId}"].speaking`);
   await sayfa.bekle((id) => document.querySelector(`#people [data-id="${id}"]`)?.classList.contains("speaking"), "speaking mark on the client", 30000, tarayiciId);
   await sayfa.ekranGoruntusu("istemci-oda");
+
+  // Muted, the client's engine sends only its encoder's silence frames; unmuted, it is heard again.
+  const istemcidenGelen = () => sesi(tarayici, istemciId);
+  await sayfa.degerlendir(() => document.querySelector("#mute").click());
+  await bekleKadar(istemcidenGelen, (x) => x.seviye < 0.001, "the muted client falls silent", 30000);
+  const gelen = await susarkenGelen(istemcidenGelen, () => sayfa.degerlendir(gelenSes, tarayiciId));
+  assert.ok(gelen > 0 && gelen < 50, `muted client: ${gelen} packets against the browser's 200`);
+  await sayfa.degerlendir(() => document.querySelector("#mute").click());
+  await sesGeliyor(istemcidenGelen, "browser hears the client again", 60000);
 
   // The media went over the namespace address, not loopback.
   const cift = await sayfa.degerlendir(async () => {

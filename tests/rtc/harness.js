@@ -88,8 +88,9 @@ export const chromiumFlags = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-// A Chromium started inside the namespace, with a fresh profile folder; `options` go to its context.
-export async function launchChromium(namespace, options = {}) {
+// A Chromium started inside the namespace, with a fresh profile folder; `args` go to the browser
+// beside the usual flags (such as another fake microphone), the other `options` to its context.
+export async function launchChromium(namespace, { args = [], ...options } = {}) {
   const { chromium } = await import('playwright-core');
   const dir = mkdtempSync(path.join(tmpdir(), 'tvk-rtc-chromium-'));
   const wrapper = path.join(dir, 'chromium-in-netns');
@@ -98,7 +99,7 @@ export async function launchChromium(namespace, options = {}) {
   const context = await chromium.launchPersistentContext(path.join(dir, 'profile'), {
     executablePath: wrapper,
     headless: true,
-    args: chromiumFlags,
+    args: [...chromiumFlags, ...args],
     ...options,
   });
   return {

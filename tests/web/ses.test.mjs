@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createNamespace, launchChromium } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { sekme, toastBekle, ekranGoruntusu, bekleKadar, sesi, kart, duyuyor, durumBekle, durumda } from "./tarayici.mjs";
+import { sekme, toastBekle, ekranGoruntusu, bekleKadar, sesi, kart, duyuyor, durumBekle, durumda, susarkenGelen } from "./tarayici.mjs";
 
 const ODALAR = [
   { id: "genel", ad: "Genel Sohbet", sifre: "" },
@@ -137,6 +137,24 @@ test("a third person: the two already talking get a new voice, each voice on its
   }
   await duyuyor(sayfa.Bora, id.Ada, "Bora still hears Ada");
   await kapat(sayfa.Ada, sayfa.Bora, sayfa.Cem);
+});
+
+test("a muted page sends only now and then, and is heard again as soon as it speaks", async () => {
+  const ada = await ac("Ada");
+  const bora = await ac("Bora");
+  const adaId = await gir(ada, "Ada");
+  const boraId = await gir(bora, "Bora");
+  await duyuyor(ada, boraId, "Ada hears Bora");
+  await duyuyor(bora, adaId, "Bora hears Ada");
+  await bora.click("#mute");
+  await susuyor(ada, boraId, "Bora muted");
+  // Ada's beeping microphone is the clock: while Bora receives 200 of her packets, Ada receives
+  // a few of his (his encoder's silence frames), not as many as she sends.
+  const gelen = await susarkenGelen(() => sesi(ada, boraId), () => sesi(bora, adaId));
+  assert.ok(gelen > 0 && gelen < 50, `muted Bora: ${gelen} packets against Ada's 200`);
+  await bora.click("#mute");
+  await duyuyor(ada, boraId, "Bora speaks again");
+  await kapat(ada, bora);
 });
 
 test("a locked room: the dialog, the real server's refusal of a wrong password, then entry", async () => {

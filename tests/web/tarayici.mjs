@@ -113,6 +113,14 @@ export async function sesGeliyor(olc, ne, ms = 20000) {
   await bekleKadar(olc, (x) => x && x.paket > ilk.paket + 25 && x.seviye > 0.01, `${ne}: level`, ms);
 }
 
+// How many packets `olcSessiz` (a muted voice) gains while `olcSaat` (a voice still speaking, the
+// clock) gains `kac`: a gated encoder sends only its silence frames, a few a second.
+export async function susarkenGelen(olcSessiz, olcSaat, kac = 200) {
+  const [s0, k0] = [await olcSessiz(), await olcSaat()];
+  await bekleKadar(olcSaat, (x) => x && x.paket >= k0.paket + kac, `${kac} packets of the speaking voice`, 60000);
+  return (await olcSessiz()).paket - s0.paket;
+}
+
 export async function duyuyor(dinleyen, konusan, ne) {
   await sesGeliyor(() => sesi(dinleyen, konusan), ne);
   await dinleyen.waitForSelector(`${kart(konusan)}.speaking`);

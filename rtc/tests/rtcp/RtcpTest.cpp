@@ -85,6 +85,25 @@ TEST(ReceiveStatistics, CountsLossAcrossSequenceWrap) {
   EXPECT_EQ(s.reportBlock(5, now).fractionLost, 0);
 }
 
+TEST(ReceiveStatistics, SilenceFramesAreNeitherLossNorJitter) {
+  // A speaker falls silent: its encoder sends one frame per 400 ms, sequence numbers in a row
+  // while the RTP clock runs on with the wall clock.
+  ReceiveStatistics s(48000);
+  std::int64_t now = 1'000'000;
+  std::uint32_t ts = 0;
+  std::uint16_t seq = 100;
+  for (int i = 0; i < 50; ++i, now += 20'000, ts += 960) s.onPacket(seq++, ts, now);
+  for (int i = 0; i < 10; ++i, now += 400'000, ts += 19'200) s.onPacket(seq++, ts, now);
+  auto b = s.reportBlock(5, now);
+  EXPECT_EQ(b.cumulativeLost, 0);
+  EXPECT_EQ(b.fractionLost, 0);
+  EXPECT_LT(b.jitter, 5u);
+  // A report interval in which nothing came is no loss either.
+  b = s.reportBlock(5, now + 1'000'000);
+  EXPECT_EQ(b.fractionLost, 0);
+  EXPECT_EQ(b.cumulativeLost, 0);
+}
+
 TEST(SendStatistics, CountsPayloadAndCarriesTheRtpClockOnUntilNow) {
   SendStatistics s(7, 48000);
   EXPECT_FALSE(s.hasSent());

@@ -32,7 +32,7 @@ TEST(SdpOffer, IsAnIceLiteBundleWithOpusOnly) {
                            "a=ssrc:1234 msid:stream1 a-stream1\r\n", "a=recvonly\r\n", "a=sendrecv\r\n"})
     EXPECT_EQ(countOf(s, line), 1u) << line;
   for (const char* line : {"m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", "a=rtpmap:111 opus/48000/2\r\n",
-                           "a=fmtp:111 minptime=10;useinbandfec=1\r\n", "a=rtcp-fb:111 transport-cc\r\n",
+                           "a=fmtp:111 minptime=10;useinbandfec=1;usedtx=1\r\n", "a=rtcp-fb:111 transport-cc\r\n",
                            "a=rtcp-mux\r\n", "a=setup:actpass\r\n", "a=fingerprint:sha-256 AA:BB\r\n",
                            "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01\r\n",
                            "a=ice-ufrag:ufragufragufrag1\r\n"})
