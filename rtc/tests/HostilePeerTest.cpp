@@ -11,6 +11,7 @@
 #include "rtc/base/ByteOrder.h"
 #include "rtc/sdp/SdpAnswer.h"
 #include "rtc/tests/ForwardingRig.h"
+#include "rtc/tests/NominatingCheck.h"
 
 namespace rtc {
 namespace {
@@ -40,18 +41,6 @@ struct Observer final : TransportObserver {
   std::shared_ptr<PacketCounter> sink = std::make_shared<PacketCounter>();
   std::size_t asked = 0;
 };
-
-// An authentic nominating check, as the peer (or whoever replays one of its checks) sends it.
-bool check(MediaTransport& t, const Endpoint& from, std::int64_t at) {
-  stun::StunWriter w(stun::kBindingRequest, stun::TransactionId{});
-  w.addText(stun::kUsername, t.ice().localUfrag() + ":peer");
-  w.addU32(stun::kPriority, 1);
-  w.addFlag(stun::kUseCandidate);
-  w.addMessageIntegrity(t.ice().localPassword());
-  w.addFingerprint();
-  std::vector<std::uint8_t> bytes(w.bytes().begin(), w.bytes().end());
-  return t.handleStun(*stun::StunMessage::parse(bytes), from, at);
-}
 
 // The peer's end: packets protected with its keys.
 class Peer {
@@ -161,7 +150,7 @@ TEST_F(HostilePeerTest, AnAddressGetsTheMediaByAuthenticatedPacketsNotByACheck) 
   receive(heard);
   // A check replayed from elsewhere is answered (it is authentic) but moves nothing, nor does a
   // replayed media packet from there.
-  EXPECT_TRUE(check(transport, kElsewhere, now));
+  EXPECT_TRUE(testing::nominatingCheck(transport, kElsewhere, now));
   receive(heard, kElsewhere);
   EXPECT_EQ(transport.selectedAddress(), kHome);
   // The peer's own new address proves itself with its next packet, media or report alike.
@@ -176,7 +165,7 @@ TEST(HostilePeer, TheFirstNominationSelectsAtOnce) {
   testing::CountingSink wire;
   Observer observer;
   MediaTransport transport{wire, *Certificate::generate(), observer};
-  ASSERT_TRUE(check(transport, kHome, 1'000'000));
+  ASSERT_TRUE(testing::nominatingCheck(transport, kHome, 1'000'000));
   EXPECT_EQ(transport.selectedAddress(), kHome);
 }
 

@@ -8,6 +8,7 @@
 #include "rtc/PeerConnection.h"
 #include "rtc/tests/CountOf.h"
 #include "rtc/tests/ForwardingRig.h"
+#include "rtc/tests/NominatingCheck.h"
 
 namespace rtc {
 namespace {
@@ -238,16 +239,8 @@ TEST_F(PeerConnectionTest, ConsentDecidesDisconnectedAndFailed) {
   MediaTransport t(sink, *Certificate::generate(), observer);
   const Endpoint peer{0x7F000001, 4000};
   ASSERT_TRUE(t.startSrtpForTest({SrtpProfile::AeadAes128Gcm, std::vector<std::uint8_t>(28, 1), std::vector<std::uint8_t>(28, 2)}, peer));
-  auto check = [&](std::int64_t at) {
-    stun::StunWriter w(stun::kBindingRequest, stun::TransactionId{});
-    w.addText(stun::kUsername, t.ice().localUfrag() + ":peer");
-    w.addU32(stun::kPriority, 1);
-    w.addFlag(stun::kUseCandidate);
-    w.addMessageIntegrity(t.ice().localPassword());
-    w.addFingerprint();
-    std::vector<std::uint8_t> bytes(w.bytes().begin(), w.bytes().end());
-    return t.handleStun(*stun::StunMessage::parse(bytes), peer, at);
-  };
+  auto check = [&](std::int64_t at) { return testing::nominatingCheck(t, peer, at); };
+
   ASSERT_TRUE(check(1'000'000));
   EXPECT_EQ(t.state(), PeerConnectionState::Connected);
   t.onTick(6'500'000);
