@@ -61,7 +61,7 @@ class ForwardingRig final : private TransportObserver {
     for (std::size_t i = 0; i < receivers; ++i) {
       auto t = std::make_unique<MediaTransport>(out, cert_, static_cast<TransportObserver&>(*this));
       (void)t->startSrtpForTest(keys(static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i)), remote);
-      auto s = std::make_unique<RtpSender>(*t);
+      auto s = std::make_shared<RtpSender>(*t);
       s->setTrack(track);
       track->bind(s.get(), mux_);
       t->addSendStatistics(s->statistics());
@@ -96,7 +96,7 @@ class ForwardingRig final : private TransportObserver {
   std::vector<std::uint8_t> receiverKey(std::size_t i) const { return key(static_cast<std::uint8_t>(10 + i)); }
   std::shared_ptr<RemoteTrack> remote;
   std::shared_ptr<LocalStaticRtpTrack> track;
-  std::vector<std::unique_ptr<RtpSender>> senders;
+  std::vector<std::shared_ptr<RtpSender>> senders;
   CountingSink counter;
   static constexpr std::size_t kPayload = 160;
 
