@@ -5,12 +5,13 @@
 //   cd tests && TALVIK_SUNUCU=../build/sunucu/talvik-sunucu node ../bench/oda_dtx.mjs [seconds] [rounds] [server...]
 // Several servers (say, builds before and after a change) run in turns, round after round. Needs
 // root (network namespace). The microphone plays bursts of voiced syllables with pauses.
-import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createNamespace, launchChromium } from '../tests/rtc/harness.js';
 import { sunucuBaslat, bosPort, bekle, PROGRAM } from '../tests/yardimci/sunucu.mjs';
+import { heceDosyasi } from '../tests/yardimci/hece.mjs';
 
 const saniye = Number(process.argv[2] ?? 30);
 const turlar = Number(process.argv[3] ?? 1);
@@ -23,28 +24,6 @@ const cpu = (pid) => {
 const yuk = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const ADLAR = ['Ada', 'Bora', 'Cem', 'Deniz'];
 const ADRES = ['localhost', '127.0.0.1', 'cem.localhost', 'deniz.localhost'];
-
-// 48 kHz mono PCM: 1.2 s of five voiced syllables (a 140 Hz buzz with harmonics, 200 ms each
-// with 40 ms gaps), then 1.8 s of silence; Chromium loops it.
-function sesDosyasi(klasor) {
-  const hz = 48000;
-  const n = 3 * hz;
-  const veri = Buffer.alloc(44 + 2 * n);
-  for (let i = 0; i < n; i++) {
-    const t = i / hz;
-    const hece = t < 1.2 && t % 0.24 < 0.2 ? Math.sin((Math.PI * (t % 0.24)) / 0.2) : 0;
-    let x = 0;
-    for (let k = 1; k <= 8; k++) x += Math.sin(2 * Math.PI * 140 * k * t) / k;
-    veri.writeInt16LE(Math.round(hece * x * 6000), 44 + 2 * i);
-  }
-  veri.write('RIFF', 0); veri.writeUInt32LE(36 + 2 * n, 4); veri.write('WAVEfmt ', 8);
-  veri.writeUInt32LE(16, 16); veri.writeUInt16LE(1, 20); veri.writeUInt16LE(1, 22);
-  veri.writeUInt32LE(hz, 24); veri.writeUInt32LE(2 * hz, 28); veri.writeUInt16LE(2, 32); veri.writeUInt16LE(16, 34);
-  veri.write('data', 36); veri.writeUInt32LE(2 * n, 40);
-  const dosya = path.join(klasor, 'hece.wav');
-  writeFileSync(dosya, veri);
-  return dosya;
-}
 
 // Runs in a page: every 20 ms, which cards carry the speaking mark, with the time of each change.
 function isaretIzle() {
@@ -165,7 +144,7 @@ const ag = createNamespace({ prefix: 'tvk-dtx', address: '10.77.9.1/24' });
 process.once('exit', ag.remove);
 const klasor = mkdtempSync(path.join(tmpdir(), 'talvik-dtx-'));
 try {
-  const sesYolu = sesDosyasi(klasor);
+  const sesYolu = heceDosyasi(klasor);
   for (let tur = 0; tur < turlar; tur++) {
     for (const program of sunucular) {
       const r = await olc(program, sesYolu, ag);

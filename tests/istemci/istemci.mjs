@@ -9,6 +9,7 @@ import http from "node:http";
 import WebSocket from "ws";
 import { bosPort, bekle } from "../yardimci/sunucu.mjs";
 import { CIKTI } from "../web/tarayici.mjs";
+import { heceDosyasi } from "../yardimci/hece.mjs";
 
 export const ISTEMCI = process.env.TALVIK_ISTEMCI && resolve(process.env.TALVIK_ISTEMCI);
 if (!ISTEMCI) throw new Error("TALVIK_ISTEMCI is not set (run the tests through ctest)");
@@ -130,8 +131,9 @@ export async function istemciBaslat({ ekran, ev = evHazirla(), args = [], agAlan
   const port = await bosPort();
   const env = istemciOrtami(ekran, ev, {
     QTWEBENGINE_REMOTE_DEBUGGING: String(port),
-    // A fake microphone that beeps, and no GPU on the virtual screen.
-    QTWEBENGINE_CHROMIUM_FLAGS: "--use-fake-device-for-media-stream --disable-gpu --disable-quic",
+    // A fake microphone that speaks (a browser's fake beep beside it would be cancelled as its
+    // echo), and no GPU on the virtual screen.
+    QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-file-for-fake-audio-capture=${heceDosyasi(ev.ev, { sessizSn: 0.3 })} --disable-gpu --disable-quic`,
     ...ortam,
   });
   const [ilk, ...onArgs] = agAlani ? ["ip", "netns", "exec", agAlani, komut] : [komut];
