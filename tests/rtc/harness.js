@@ -12,7 +12,7 @@ import readline from 'node:readline';
 export function createNamespace({ prefix = 'tvk-rtc', address } = {}) {
   const name = `${prefix}-${process.pid}-${Math.floor(Math.random() * 1e6)}`;
   const remove = () => {
-    try { execFileSync('ip', ['netns', 'del', name]); } catch { /* already gone */ }
+    try { execFileSync('ip', ['netns', 'del', name], { stdio: 'ignore' }); } catch { /* already gone */ }
   };
   execFileSync('ip', ['netns', 'add', name]);
   try {
