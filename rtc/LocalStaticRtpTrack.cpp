@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "rtc/RtpSender.h"
-#include "rtc/UdpMux.h"
 #include "rtc/base/Clock.h"
 
 namespace rtc {
@@ -21,32 +20,14 @@ LocalStaticRtpTrack::LocalStaticRtpTrack(RtpCodecCapability codec, std::string t
   bindings_.reserve(16);
 }
 
-Result<void> LocalStaticRtpTrack::write(std::span<const std::uint8_t> rtpPacket) {
-  const auto h = parseRtpHeader(rtpPacket, 0);
-  if (!h) return makeError(ErrorCode::InvalidArgument, "geçersiz RTP paketi");
-  std::shared_ptr<UdpMux> mux;
-  {
-    std::lock_guard lock(muxMu_);
-    mux = mux_.lock();
-  }
-  if (!mux) return {};  // never attached: nobody to send to
-  mux->runSync([&] {
-    UdpMux::SendBatch batch(*mux);
-    writeParsed(rtpPacket, *h);
-  });
-  return {};
-}
-
 void LocalStaticRtpTrack::writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h) {
   // One clock reading for the whole fan-out: the receivers' sender reports need no finer time.
   const std::int64_t now = steadyMicros();
   for (RtpSender* s : bindings_) s->send(packet, h, now);
 }
 
-void LocalStaticRtpTrack::bind(RtpSender* sender, const std::shared_ptr<UdpMux>& mux) {
+void LocalStaticRtpTrack::bind(RtpSender* sender) {
   if (!boundTo(sender)) bindings_.push_back(sender);
-  std::lock_guard lock(muxMu_);
-  mux_ = mux;
 }
 
 void LocalStaticRtpTrack::unbind(RtpSender* sender) { std::erase(bindings_, sender); }

@@ -1,10 +1,9 @@
 #pragma once
 // The forwarding track: one write of a whole RTP packet sends it on every connection it is
 // attached to, re-stamped for each (SSRC, payload type, our header extension, transport-wide
-// sequence number). Safe to write from any thread; fastest from the media thread.
+// sequence number). Media thread only.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 namespace rtc {
 
 class RtpSender;
-class UdpMux;
 
 class LocalStaticRtpTrack {
  public:
@@ -28,12 +26,8 @@ class LocalStaticRtpTrack {
   const std::string& streamId() const { return streamId_; }
   const RtpCodecCapability& codec() const { return codec_; }
 
-  // An error only for a packet that is not RTP.
-  Result<void> write(std::span<const std::uint8_t> rtpPacket);
-
-  // Media thread only.
   void writeParsed(std::span<const std::uint8_t> packet, const RtpHeader& h);
-  void bind(RtpSender* sender, const std::shared_ptr<UdpMux>& mux);
+  void bind(RtpSender* sender);
   void unbind(RtpSender* sender);
   bool boundTo(const RtpSender* sender) const;
 
@@ -42,9 +36,6 @@ class LocalStaticRtpTrack {
   std::string trackId_;
   std::string streamId_;
   std::vector<RtpSender*> bindings_;
-
-  std::mutex muxMu_;  // for writers off the media thread
-  std::weak_ptr<UdpMux> mux_;
 };
 
 }  // namespace rtc

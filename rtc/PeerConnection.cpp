@@ -130,7 +130,7 @@ void PeerConnection::attach(std::shared_ptr<LocalStaticRtpTrack> track) {
     it = transceivers_.end() - 1;
   }
   it->direction = withSending(it->direction);
-  track->bind(it->sender.get(), engine_->mux());
+  track->bind(it->sender.get());
   it->sender->setTrack(std::move(track));
   transport_->addSendStatistics(it->sender->statistics());
 }

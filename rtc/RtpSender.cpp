@@ -8,18 +8,12 @@ namespace rtc {
 RtpSender::RtpSender(MediaTransport& transport)
     : transport_(transport), statistics_(randomU32(), 48000) {}
 
-std::shared_ptr<LocalStaticRtpTrack> RtpSender::track() const {
-  std::lock_guard lock(mu_);
-  return track_;
-}
-
 void RtpSender::setTrack(std::shared_ptr<LocalStaticRtpTrack> track) {
   if (track) {
     // A browser tells streams apart by SSRC: a new track on a used sender must not look like the old one.
     statistics_.restart(everHadTrack_ ? randomU32() : statistics_.ssrc());
     everHadTrack_ = true;
   }
-  std::lock_guard lock(mu_);
   track_ = std::move(track);
 }
 

@@ -3,7 +3,6 @@
 // which connection. What it sent is counted for that connection's sender reports.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 
 #include "rtc/rtcp/SendStatistics.h"
@@ -19,10 +18,8 @@ class RtpSender : public std::enable_shared_from_this<RtpSender> {
   // Sends through `transport`, which must outlive every send.
   explicit RtpSender(MediaTransport& transport);
 
-  // Null once the track was removed. Safe from any thread.
-  std::shared_ptr<LocalStaticRtpTrack> track() const;
-
-  // Media thread only from here on.
+  // Media thread only.
+  const std::shared_ptr<LocalStaticRtpTrack>& track() const { return track_; }  // null once removed
   void setTrack(std::shared_ptr<LocalStaticRtpTrack> track);  // a new track gets a new SSRC
   bool everHadTrack() const { return everHadTrack_; }
   std::uint32_t ssrc() const { return statistics_.ssrc(); }
@@ -35,7 +32,6 @@ class RtpSender : public std::enable_shared_from_this<RtpSender> {
   // Beside the transport, in the sender's first cache line: a fan-out touches both for every
   // receiver, and one object per receiver misses the cache once, not twice.
   SendStatistics statistics_;
-  mutable std::mutex mu_;  // guards track_ against readers on control threads
   std::shared_ptr<LocalStaticRtpTrack> track_;
   bool everHadTrack_ = false;
 };

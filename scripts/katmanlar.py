@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The include graph of the C++ tree, read from the sources.
+"""The include graph of the C++ tree, read from the sources, held against each folder's rule.
 
-Shows the includes that run back up (a file including a header of a folder above its own), the
-folders that depend on each other (directly or round a longer loop), the loops between units of
-one folder tree (a unit is X.h with its X.cpp and X_<system>.cpp), and the largest files.
-Exits 1 when there is an arrow back up or a loop, so the test run keeps the layering.
+A folder's rule is its KATMAN file, or its nearest parent's: `kok` lines say where an include is
+looked for after the including file's own folder (the CMake target's include folders), `izin`
+lines which other folders it may include from; its own folder and those below it are always
+allowed. Shows the includes that resolve nowhere, those the rule does not allow (an include back
+up is one), the folders that depend on each other (directly or round a longer loop), the loops
+between units of one folder tree (a unit is X.h with its X.cpp and X_<system>.cpp), and the
+largest files. Exits 1 on any of the first four, so the test run keeps the layering.
 
   scripts/katmanlar.py            the report
   scripts/katmanlar.py --dot      the folder graph in Graphviz form
@@ -16,8 +19,6 @@ from collections import defaultdict
 
 KOK = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 AGACLAR = ["temel", "rtc", "sunucu", "istemci"]
-# Where "x/y.h" is looked for, after the including file's own folder.
-ARAMA = ["", "sunucu", "istemci/ortak"]
 ATLA = ("/tests", "/web", "/build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -34,12 +35,44 @@ def kaynaklar():
                     yield os.path.join(goreli, d)
 
 
+def altinda(klasor, ust):
+    return klasor == ust or ust == "." or klasor.startswith(ust + "/")
+
+
+_kurallar = {}
+
+
+def kural(klasor):
+    """(include roots, allowed folders) of a folder: its KATMAN merged over its parent's roots."""
+    if klasor in _kurallar:
+        return _kurallar[klasor]
+    ust = kural(os.path.dirname(klasor)) if klasor else ([], [])
+    yol = os.path.join(KOK, klasor, "KATMAN")
+    if not os.path.isfile(yol):
+        _kurallar[klasor] = ust
+        return ust
+    kokler, izinler = [], []
+    with open(yol, encoding="utf-8") as f:
+        for satir in f:
+            anahtar, _, deger = satir.partition(" ")
+            if anahtar == "kok":
+                kokler.append(os.path.normpath(deger.strip()))
+            elif anahtar == "izin":
+                izinler.append(deger.strip())
+    _kurallar[klasor] = (kokler or ust[0], izinler)
+    return _kurallar[klasor]
+
+
 def coz(dosya, hedef):
-    for taban in [os.path.dirname(dosya)] + ARAMA:
+    for taban in [os.path.dirname(dosya)] + kural(os.path.dirname(dosya))[0]:
         aday = os.path.normpath(os.path.join(taban, hedef))
         if os.path.isfile(os.path.join(KOK, aday)):
             return aday
     return None
+
+
+def izinli(kaynakKlasor, hedefKlasor):
+    return altinda(hedefKlasor, kaynakKlasor) or any(altinda(hedefKlasor, i) for i in kural(kaynakKlasor)[1])
 
 
 def birim(dosya):
@@ -82,7 +115,7 @@ def donguler(kenarlar):
 
 
 def main():
-    yukari, klasorKenar, birimKenar = [], defaultdict(set), defaultdict(set)
+    cozulemeyen, izinsiz, klasorKenar, birimKenar = [], [], defaultdict(set), defaultdict(set)
     satirlar = {}
     for dosya in kaynaklar():
         with open(os.path.join(KOK, dosya), encoding="utf-8") as f:
@@ -94,6 +127,7 @@ def main():
         for hedef in INCLUDE.findall(metin):
             bulunan = coz(dosya, hedef)
             if not bulunan:
+                cozulemeyen.append((dosya, hedef))
                 continue
             hedefKlasor = os.path.dirname(bulunan)
             if birim(bulunan) != birim(dosya):
@@ -101,8 +135,8 @@ def main():
             if hedefKlasor == kaynakKlasor:
                 continue
             klasorKenar[kaynakKlasor].add(hedefKlasor)
-            if kaynakKlasor.startswith(hedefKlasor + "/"):
-                yukari.append((dosya, bulunan))
+            if not izinli(kaynakKlasor, hedefKlasor):
+                izinsiz.append((dosya, bulunan))
 
     klasorDongu = donguler(klasorKenar)
     birimDongu = donguler(birimKenar)
@@ -114,8 +148,11 @@ def main():
         print("}")
         return 0
 
-    print(f"Geriye (yukarı) giden include: {len(yukari)}")
-    for d, h in yukari:
+    print(f"Çözülemeyen include: {len(cozulemeyen)}")
+    for d, h in cozulemeyen:
+        print(f"  {d}: \"{h}\"")
+    print(f"Kuralın izin vermediği include (yukarı gidenler dahil): {len(izinsiz)}")
+    for d, h in izinsiz:
         print(f"  {d} -> {h}")
     print(f"Birbirine bağlı klasör grupları: {len(klasorDongu)}")
     for parca in klasorDongu:
@@ -126,7 +163,7 @@ def main():
     print("En büyük dosyalar:")
     for d, n in sorted(satirlar.items(), key=lambda x: -x[1])[:8]:
         print(f"  {n:5d}  {d}")
-    return 1 if (yukari or klasorDongu or birimDongu) else 0
+    return 1 if (cozulemeyen or izinsiz or klasorDongu or birimDongu) else 0
 
 
 if __name__ == "__main__":

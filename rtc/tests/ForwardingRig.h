@@ -63,7 +63,7 @@ class ForwardingRig final : private TransportObserver {
       (void)t->startSrtpForTest(keys(static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i)), remote);
       auto s = std::make_shared<RtpSender>(*t);
       s->setTrack(track);
-      track->bind(s.get(), mux_);
+      track->bind(s.get());
       t->addSendStatistics(s->statistics());
       receivers_.push_back(std::move(t));
       senders.push_back(std::move(s));

@@ -186,9 +186,9 @@ TEST(Forwarding, AReceiverThatGoesAwayLeavesTheOthersFed) {
   rig.feed();
   EXPECT_EQ(rig.counter.datagrams - before, 2u);
   rig.track->unbind(rig.senders[1].get());
-  std::array<std::uint8_t, 20> pkt{0x80, 111, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
-  EXPECT_TRUE(rig.track->write(pkt));  // nobody left to send to is no error
-  EXPECT_EQ(rig.track->write(std::span(pkt).first(5)).hata().code, ErrorCode::InvalidArgument);
+  const std::size_t alone = rig.counter.datagrams;
+  rig.feed();  // nobody left to send to
+  EXPECT_EQ(rig.counter.datagrams, alone);
 }
 
 }  // namespace
