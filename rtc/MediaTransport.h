@@ -35,10 +35,10 @@ class TransportObserver {
 
 // What a connection dropped on arrival, counted instead of logged.
 struct ReceiveDrops {
-  std::uint64_t overRate = 0;     // beyond the connection's packet rate
-  std::uint64_t overByteRate = 0; // RTP beyond the connection's byte rate
-  std::uint64_t oversized = 0;    // RTP larger than an Opus packet can be
-  std::uint64_t refusedSsrc = 0;  // a new SSRC while every stream's place was taken
+  std::uint64_t overRate = 0;      // beyond the connection's packet rate
+  std::uint64_t overByteRate = 0;  // RTP beyond the connection's byte rate
+  std::uint64_t oversized = 0;     // RTP larger than an Opus packet can be
+  std::uint64_t refusedSsrc = 0;   // a new SSRC while every stream's place was taken
 };
 
 class MediaTransport {
