@@ -57,6 +57,22 @@ void forwardOverLoopback(benchmark::State& state, SrtpProfile profile) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(receivers));
 }
 
+// Not a time: what one member sending 500 packets a second of 1,112 bytes (its connection's packet
+// cap) makes the server send each receiver, over 10 s of the connection's clock.
+void forwardedUnderBigPacketFlood(benchmark::State& state) {
+  constexpr std::int64_t kSeconds = 10, kPerSecond = 500;
+  constexpr std::size_t kReceivers = 4, kDatagram = 1'112;
+  double mbits = 0;
+  for (auto _ : state) {
+    rtc::testing::ForwardingRig rig(kReceivers, SrtpProfile::AeadAes128Gcm);
+    for (std::int64_t i = 0; i < kSeconds * kPerSecond; ++i)
+      rig.feed(kDatagram - rtc::testing::ForwardingRig::kOverhead, 1'000'000 / kPerSecond);
+    mbits = static_cast<double>(rig.counter.bytes) * 8 / kReceivers / kSeconds / 1e6;
+  }
+  state.counters["Mbit/s per receiver"] = mbits;
+}
+
+BENCHMARK(forwardedUnderBigPacketFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(protectFloor, gcm, SrtpProfile::AeadAes128Gcm);
 BENCHMARK_CAPTURE(protectFloor, cm80, SrtpProfile::Aes128CmHmacSha1_80);
 BENCHMARK_CAPTURE(forwardInMemory, gcm, SrtpProfile::AeadAes128Gcm)->Arg(1)->Arg(5)->Arg(20)->Arg(50);

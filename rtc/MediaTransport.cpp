@@ -150,6 +150,15 @@ Result<void> MediaTransport::startSrtpForTest(const SrtpKeyMaterial& keys, const
 
 void MediaTransport::handleRtp(std::span<std::uint8_t> data, const Endpoint& from, std::int64_t nowUs) {
   if (data.size() < kRtpFixedHeader) return;
+  // Both before the decryption, as the packet rate is: what passes is forwarded to every member.
+  if (data.size() > kMaxRtpBytes) {
+    ++drops_.oversized;
+    return;
+  }
+  if (!rtpBytes_.take(nowUs, static_cast<std::int64_t>(data.size()))) {
+    ++drops_.overByteRate;
+    return;
+  }
   const std::uint32_t ssrc = readU32(data.data() + 8);
   auto* stream = inbound_.find(ssrc);
   if (!stream && !inbound_.hasRoom()) {

@@ -35,8 +35,10 @@ class TransportObserver {
 
 // What a connection dropped on arrival, counted instead of logged.
 struct ReceiveDrops {
-  std::uint64_t overRate = 0;     // beyond the connection's packet rate
-  std::uint64_t refusedSsrc = 0;  // a new SSRC while every stream's place was taken
+  std::uint64_t overRate = 0;      // beyond the connection's packet rate
+  std::uint64_t overByteRate = 0;  // RTP beyond the connection's byte rate
+  std::uint64_t oversized = 0;     // RTP larger than an Opus packet can be
+  std::uint64_t refusedSsrc = 0;   // a new SSRC while every stream's place was taken
 };
 
 class MediaTransport {
@@ -49,6 +51,18 @@ class MediaTransport {
   // at once), so that only a flood is ever cut; the rest of a flood costs a comparison each.
   static constexpr std::int64_t kPacketsPerSecond = 500;
   static constexpr std::int64_t kPacketBurst = 500;
+  // An RTP datagram of Opus: the 12-byte header, header extensions and CSRCs (a browser's audio
+  // packet carries a few one-byte extensions, some 20 bytes; 96 allowed), one TOC byte and the
+  // largest frame there is (1,275 bytes, a 20 ms frame at Opus's highest rate, 510 kbit/s), and
+  // the SRTP tag (at most 16). Longer packets hold several such frames, which no browser packs
+  // at that rate; every packet larger than this is dropped unread.
+  static constexpr std::size_t kMaxRtpBytes = 12 + 96 + 1 + 1'275 + 16;
+  // The bytes of RTP a connection may send, what one Opus stream can need: 510 kbit/s of frames
+  // (63,750 bytes a second) in 10 ms packets (the shortest our offer allows: 100 a second with
+  // at most 125 bytes of header, extensions and tag each, 12,500 bytes), rounded up: 640 kbit/s.
+  // The burst is one second of it, as for packets. Forwarding multiplies what passes by the room.
+  static constexpr std::int64_t kRtpBytesPerSecond = 80'000;
+  static constexpr std::int64_t kRtpByteBurst = 80'000;
 
   MediaTransport(DatagramSink& sink, std::shared_ptr<const Certificate> cert, TransportObserver& observer);
   ~MediaTransport();
@@ -119,6 +133,7 @@ class MediaTransport {
   std::uint32_t rtcpSsrc_;
 
   TokenBucket arrivals_{kPacketsPerSecond, kPacketBurst};
+  TokenBucket rtpBytes_{kRtpBytesPerSecond, kRtpByteBurst};
   ReceiveDrops drops_;
   InboundStreams inbound_;
   std::vector<std::shared_ptr<const SendStatistics>> outbound_;

@@ -165,19 +165,23 @@ std::string PeerConnection::writeNextOffer() {
 }
 
 Result<void> PeerConnection::setRemoteAnswer(const std::string& answerSdp) {
+  auto answer = parseAnswer(answerSdp);
+  if (!answer) return answer.hata();
+  return setRemoteAnswer(std::move(*answer));
+}
+
+Result<void> PeerConnection::setRemoteAnswer(SessionAnswer answer) {
   return context_->runSync([&]() -> Result<void> {
     if (state_ == PeerConnectionState::Closed) return closedError();
     if (signaling_ != SignalingState::HaveLocalOffer) return makeError(ErrorCode::InvalidState, "bekleyen teklif yok");
-    auto answer = parseAnswer(answerSdp);
-    if (!answer) return answer.hata();
-    if (answer->sections.size() != offeredSections_)
+    if (answer.sections.size() != offeredSections_)
       return makeError(ErrorCode::InvalidArgument, "yanıttaki bölüm sayısı teklifle uyuşmuyor");
     for (std::size_t i = 0; i < offeredSections_; ++i)
-      if (answer->sections[i].mid != transceivers_[i].mid)
+      if (answer.sections[i].mid != transceivers_[i].mid)
         return makeError(ErrorCode::InvalidArgument, "yanıttaki mid teklifle uyuşmuyor");
-    if (auto r = transport_->applyAnswer(*answer, steadyMicros()); !r) return r;
+    if (auto r = transport_->applyAnswer(answer, steadyMicros()); !r) return r;
     for (std::size_t i = 0; i < offeredSections_; ++i) {
-      const AnswerSection& a = answer->sections[i];
+      const AnswerSection& a = answer.sections[i];
       RtpTransceiver& t = transceivers_[i];
       t.remoteDirection = a.rejected ? Direction::Inactive : a.direction;
       t.remoteSsrcs = a.ssrcs;

@@ -21,6 +21,7 @@
 #include "rtc/RtpSender.h"
 #include "rtc/RtpTransceiver.h"
 #include "rtc/base/Result.h"
+#include "rtc/sdp/SdpAnswer.h"
 
 namespace rtc {
 
@@ -61,7 +62,10 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   // track only once an answer has shown the peer that it stopped; until then a new track takes
   // another free section or a new one, so the peer always sees a new track arrive.
   Result<Negotiation> negotiate(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks);
+  // Parses on the caller's thread: the media thread only applies the result, as it serves every
+  // connection. Callers holding a lock parse first (parseAnswer) and pass the result.
   Result<void> setRemoteAnswer(const std::string& answerSdp);
+  Result<void> setRemoteAnswer(SessionAnswer answer);
   // Checked and otherwise ignored, without a trip to the media thread: as the ICE-lite side we
   // learn the peer's address from its checks.
   Result<void> addIceCandidate(const IceCandidateInit& candidate) const;

@@ -13,5 +13,11 @@ for h in "${hedefler[@]}"; do
   mkdir -p "$korpus"
   echo "== $h ($saniye s)"
   program=$(find build-fuzz -type f -name "$h" -perm -u+x | head -n 1)
-  "$program" -max_total_time="$saniye" -print_final_stats=0 "$korpus" 2>&1 | tail -n 2
+  # Seeds, where a target has them, are read but never written.
+  tohum=()
+  [[ -d rtc/tests/fuzz/tohum/$h ]] && tohum=("rtc/tests/fuzz/tohum/$h")
+  # SDP arrives in signalling messages of up to 64 KB; its target also checks the parse time.
+  uzunluk=()
+  [[ $h == rtc_fuzz_Sdp ]] && uzunluk=(-max_len=65536)
+  "$program" -max_total_time="$saniye" "${uzunluk[@]}" -print_final_stats=0 "$korpus" "${tohum[@]}" 2>&1 | tail -n 2
 done

@@ -10,6 +10,7 @@ namespace rtc {
 enum class ErrorCode {
   EndOfStream,      // a remote track ended (connection closed or failed)
   InvalidArgument,  // malformed input from the caller or the peer
+  LimitExceeded,    // input from the peer beyond a bound we keep (size, counts)
   InvalidState,     // the call does not fit the current state
   Internal,         // a library or the system failed
 };

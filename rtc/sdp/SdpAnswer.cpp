@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <tuple>
 
 #include "rtc/base/RtpCodecCapability.h"
 #include "rtc/dtls/Certificate.h"
@@ -25,25 +26,20 @@ std::pair<std::string_view, std::string_view> splitFirst(std::string_view s, cha
   return {s.substr(0, i), s.substr(i + 1)};
 }
 
-// The n-th blank-separated word of s, empty when s has fewer; an answer has thousands of lines,
-// and none of them needs a list of its words.
-std::string_view word(std::string_view s, std::size_t n) {
-  for (;;) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    const auto end = s.find(' ');
-    if (n == 0) return s.substr(0, end);
-    if (end == std::string_view::npos) return {};
-    s.remove_prefix(end);
-    --n;
-  }
+Error overLimit(const char* what) { return makeError(ErrorCode::LimitExceeded, std::string("SDP sınırı aşıldı: ") + what); }
+
+// The first blank-separated word of s and what follows it.
+std::pair<std::string_view, std::string_view> nextWord(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return splitFirst(s, ' ');
 }
 
 // "stream track" of an msid line ("-" for no stream).
 void readMsid(std::string_view value, AnswerSection& m) {
-  const auto stream = word(value, 0);
+  const auto [stream, rest] = nextWord(value);
   if (stream.empty()) return;
   m.streamId = stream == "-" ? std::string() : std::string(stream);
-  m.trackId = word(value, 1);
+  m.trackId = nextWord(rest).first;
 }
 
 std::string lower(std::string_view s) {
@@ -79,33 +75,45 @@ Result<void> readMediaAttribute(std::string_view name, std::string_view value, A
     auto [id, rest] = splitFirst(value, ' ');
     auto ssrc = number<std::uint32_t>(id);
     if (!ssrc) return makeError(ErrorCode::InvalidArgument, "geçersiz ssrc satırı");
-    if (std::find(m.ssrcs.begin(), m.ssrcs.end(), *ssrc) == m.ssrcs.end()) m.ssrcs.push_back(*ssrc);
+    if (std::find(m.ssrcs.begin(), m.ssrcs.end(), *ssrc) == m.ssrcs.end()) {
+      if (m.ssrcs.size() == AnswerLimits::kSsrcsPerSection) return overLimit("bir bölümde çok fazla ssrc");
+      m.ssrcs.push_back(*ssrc);
+    }
     auto [attr, v] = splitFirst(rest, ':');
     if (attr == "msid" && m.trackId.empty()) readMsid(v, m);
   } else if (name == "extmap") {
-    if (word(value, 1) == kTransportCcUri) {
-      auto id = number<unsigned>(splitFirst(word(value, 0), '/').first);
+    const auto [idAndDirection, rest] = nextWord(value);
+    if (nextWord(rest).first == kTransportCcUri) {
+      auto id = number<unsigned>(splitFirst(idAndDirection, '/').first);
       if (id && *id >= 1 && *id <= 14) m.transportCcId = static_cast<std::uint8_t>(*id);
     }
   }
   return {};
 }
 
+// "media port proto format...", in one pass over the line.
 Result<void> readMediaLine(std::string_view value, AnswerSection& m) {
-  if (word(value, 2).empty()) return makeError(ErrorCode::InvalidArgument, "geçersiz m= satırı");
-  m.rejected = number<unsigned>(word(value, 1)) == 0u;
-  for (std::size_t i = 3; !word(value, i).empty(); ++i)
-    if (auto pt = number<unsigned>(word(value, i)); pt && *pt < 128) m.payloadTypes.push_back(static_cast<std::uint8_t>(*pt));
+  std::size_t n = 0;
+  for (auto [w, rest] = nextWord(value); !w.empty(); std::tie(w, rest) = nextWord(rest)) {
+    if (++n > AnswerLimits::kMediaLineWords) return overLimit("m= satırında çok fazla sözcük");
+    if (n == 2) m.rejected = number<unsigned>(w) == 0u;
+    if (n < 4) continue;
+    if (auto pt = number<unsigned>(w); pt && *pt < 128) m.payloadTypes.push_back(static_cast<std::uint8_t>(*pt));
+  }
+  if (n < 3) return makeError(ErrorCode::InvalidArgument, "geçersiz m= satırı");
   return {};
 }
 
 }  // namespace
 
 Result<SessionAnswer> parseAnswer(std::string_view sdp) {
+  if (sdp.size() > AnswerLimits::kBytes) return overLimit("SDP çok uzun");
   SessionAnswer a;
   TransportAttributes transport;
   bool sawVersion = false;
+  std::size_t lines = 0, attributes = 0;
   while (!sdp.empty()) {
+    if (++lines > AnswerLimits::kLines) return overLimit("çok fazla satır");
     auto [line, rest] = splitFirst(sdp, '\n');
     sdp = rest;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -116,11 +124,15 @@ Result<SessionAnswer> parseAnswer(std::string_view sdp) {
     if (kind == 'v') {
       sawVersion = true;
     } else if (kind == 'm') {
+      if (a.sections.size() == AnswerLimits::kSections) return overLimit("çok fazla medya bölümü");
+      attributes = 0;
       a.sections.emplace_back();
       if (auto r = readMediaLine(value, a.sections.back()); !r) return r.hata();
     } else if (kind == 'a') {
       auto [name, attrValue] = splitFirst(value, ':');
       readTransport(name, attrValue, transport);
+      if (!a.sections.empty() && ++attributes > AnswerLimits::kAttributesPerSection)
+        return overLimit("bir bölümde çok fazla öznitelik");
       if (!a.sections.empty())
         if (auto r = readMediaAttribute(name, attrValue, a.sections.back()); !r) return r.hata();
     }

@@ -39,8 +39,10 @@ class CountingSink final : public DatagramSink {
     last.fill(0);
     std::memcpy(last.data(), data.data(), std::min(data.size(), last.size()));
     lastSize = data.size();
+    bytes += data.size();
   }
   std::size_t datagrams = 0;
+  std::size_t bytes = 0;
   std::array<std::uint8_t, 1600> last{};
   std::size_t lastSize = 0;
 };
@@ -74,19 +76,19 @@ class ForwardingRig final : private TransportObserver {
     for (auto& s : senders) track->unbind(s.get());
   }
 
-  // One 20 ms Opus packet from the speaker, through to every receiver.
-  void feed() {
+  // One Opus packet from the speaker (20 ms of 160 bytes unless told), through to every receiver.
+  void feed(std::size_t payload = kPayload, std::int64_t afterUs = 20'000) {
     std::uint8_t* p = packet_.data();
     const std::uint8_t head[] = {0x90, 111, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0xBE, 0xDE, 0, 1, 0x31, 0, 0, 0};
     std::memcpy(p, head, sizeof head);
     writeU16(p + 2, seq_);
     writeU32(p + 4, seq_ * 960u);
     writeU16(p + 17, seq_);
-    std::memset(p + sizeof head, 0x5A, kPayload);
-    std::size_t len = sizeof head + kPayload;
+    std::memset(p + sizeof head, 0x5A, payload);
+    std::size_t len = sizeof head + payload;
     ++seq_;
     browserOut_->protectRtp(p, len, packet_.size());
-    now_ += 20'000;
+    now_ += afterUs;
     // As the socket's receive loop does: what one received datagram causes leaves in one batch.
     std::optional<UdpMux::SendBatch> batch;
     if (wire_) batch.emplace(*wire_);
@@ -99,6 +101,7 @@ class ForwardingRig final : private TransportObserver {
   std::vector<std::shared_ptr<RtpSender>> senders;
   CountingSink counter;
   static constexpr std::size_t kPayload = 160;
+  static constexpr std::size_t kOverhead = 20 + 16;  // header with one extension, and the tag
 
  private:
   std::vector<std::uint8_t> key(std::uint8_t seed) const {

@@ -47,15 +47,16 @@ class Peer {
  public:
   Peer() : out_(std::move(*SrtpSession::create(kProfile, keyOf(1), SrtpSession::Direction::Outbound))) {}
 
-  std::vector<std::uint8_t> rtp(std::uint32_t ssrc) {
-    std::vector<std::uint8_t> p(12 + 40 + kSrtpMaxTrailer, 0x5A);
+  // An RTP packet of `payload` bytes; with the tag, 28 bytes more on the wire.
+  std::vector<std::uint8_t> rtp(std::uint32_t ssrc, std::size_t payload = 40) {
+    std::vector<std::uint8_t> p(12 + payload + kSrtpMaxTrailer, 0x5A);
     const std::uint16_t seq = sequences_[ssrc]++;
     p[0] = 0x80;
     p[1] = 111;
     writeU16(p.data() + 2, seq);
     writeU32(p.data() + 4, seq * 960u);
     writeU32(p.data() + 8, ssrc);
-    return protect(p, 52, false);
+    return protect(p, 12 + payload, false);
   }
   std::vector<std::uint8_t> receiverReport() {
     std::vector<std::uint8_t> p(8 + kSrtpMaxTrailer, 0);
@@ -106,6 +107,59 @@ TEST_F(HostilePeerTest, TheConnectionsPacketRateIsCutOnArrivalAndComesBack) {
   }
   EXPECT_EQ(observer.sink->packets - before, 1000u);
   EXPECT_EQ(transport.drops().overRate, 100u);
+}
+
+// What a peer's RTP may cost its receivers: real Opus streams up to the codec's highest rate pass
+// whole; a packet larger than Opus makes is dropped, and big packets at the packet cap are cut to
+// the byte rate of the fastest Opus stream.
+TEST(HostilePeer, PacketSizesAndByteRates) {
+  enum class Forwarded { All, None, ByteRate };
+  struct Case {
+    const char* name;
+    std::size_t datagram;  // bytes on the wire
+    std::int64_t perSecond;
+    std::int64_t seconds;
+    Forwarded forwarded;
+  };
+  constexpr std::size_t kLargest = MediaTransport::kMaxRtpBytes;
+  const Case cases[] = {
+      {"voice: 20 ms at 64 kbit/s", 28 + 160, 50, 10, Forwarded::All},
+      {"510 kbit/s in 10 ms packets", 28 + 1 + 638, 100, 10, Forwarded::All},
+      {"the largest Opus packet, 20 ms", kLargest, 50, 10, Forwarded::All},
+      {"small packets at the packet cap", 28 + 40, MediaTransport::kPacketsPerSecond, 10, Forwarded::All},
+      {"one byte larger than Opus makes", kLargest + 1, 50, 2, Forwarded::None},
+      {"1,112-byte packets at the packet cap", 1'112, MediaTransport::kPacketsPerSecond, 10, Forwarded::ByteRate},
+  };
+  for (const Case& c : cases) {
+    testing::CountingSink wire;
+    Observer observer;
+    MediaTransport transport{wire, *Certificate::generate(), observer};
+    ASSERT_TRUE(transport.startSrtpForTest({kProfile, keyOf(2), keyOf(1)}, kHome));
+    Peer peer;
+    const std::int64_t sent = c.perSecond * c.seconds;
+    std::int64_t now = 1'000'000;
+    for (std::int64_t i = 0; i < sent; ++i, now += 1'000'000 / c.perSecond) {
+      auto packet = peer.rtp(kMicrophone, c.datagram - 28);
+      ASSERT_EQ(packet.size(), c.datagram) << c.name;
+      transport.handleDatagram(packet, kHome, now);
+    }
+    const auto forwarded = static_cast<std::int64_t>(observer.sink->packets);
+    const auto bytes = forwarded * static_cast<std::int64_t>(c.datagram);
+    switch (c.forwarded) {
+      case Forwarded::All:
+        EXPECT_EQ(forwarded, sent) << c.name;
+        break;
+      case Forwarded::None:
+        EXPECT_EQ(forwarded, 0) << c.name;
+        EXPECT_EQ(transport.drops().oversized, static_cast<std::uint64_t>(sent)) << c.name;
+        break;
+      case Forwarded::ByteRate:
+        EXPECT_LE(bytes, MediaTransport::kRtpByteBurst + MediaTransport::kRtpBytesPerSecond * c.seconds) << c.name;
+        EXPECT_GE(bytes, MediaTransport::kRtpBytesPerSecond * c.seconds - static_cast<std::int64_t>(c.datagram)) << c.name;
+        EXPECT_EQ(transport.drops().overByteRate, static_cast<std::uint64_t>(sent - forwarded)) << c.name;
+        break;
+    }
+  }
 }
 
 TEST_F(HostilePeerTest, InventedSsrcsTakeNoMoreThanTheTableAndNeverTheLiveStream) {

@@ -3,6 +3,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "gunluk/Log.h"
+#include "rtc/sdp/SdpAnswer.h"
 
 namespace talvik {
 namespace {
@@ -179,9 +180,12 @@ void Medya::katilmaOzetiYazLocked() {
 }
 
 void Medya::cevap(Client& c, const std::string& sdp) {
+  // Read on this session's thread, before the lock: reading costs no other session anything.
+  auto okunan = rtc::parseAnswer(sdp);
   std::lock_guard kilit(mu_);
   if (!c.pc) return;
-  if (auto sonuc = c.pc->setRemoteAnswer(sdp); !sonuc) {
+  auto sonuc = okunan ? c.pc->setRemoteAnswer(std::move(*okunan)) : rtc::Result<void>(okunan.hata());
+  if (!sonuc) {
     // An offer that was not answered stays outstanding.
     logYaz("[%s] cevap hatası: %s", c.id.c_str(), sonuc.hata().message.c_str());
     return;

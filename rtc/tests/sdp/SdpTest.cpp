@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -69,38 +70,81 @@ TEST(SdpAnswer, ReadsWhatTheConnectionNeeds) {
   EXPECT_TRUE(a->sections[1].ssrcs.empty());
 }
 
-TEST(SdpAnswer, EdgeCases) {
+// An answer with `n` copies of `line` added to its first section.
+std::string withLines(const std::string& line, std::size_t n) {
+  std::string s = kChromeLikeAnswer;
+  std::string extra;
+  for (std::size_t i = 0; i < n; ++i) extra += line;
+  return s.insert(s.find("a=mid:0\r\n"), extra);
+}
+
+// An m-line of `words` words in all.
+std::string mediaLineOf(std::size_t words) {
+  std::string m = "m=audio 9 UDP/TLS/RTP/SAVPF";
+  for (std::size_t i = 3; i < words; ++i) m += " " + std::to_string(i % 128);
+  return m;
+}
+
+TEST(SdpAnswer, EdgeCasesAndBounds) {
   const std::string good = kChromeLikeAnswer;
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string s = good;
     s.replace(s.find(from), from.size(), to);
     return s;
   };
+  const std::string firstMediaLine = "m=audio 9 UDP/TLS/RTP/SAVPF 111";
+  std::string sections = good;
+  for (std::size_t n = 2; n < AnswerLimits::kSections; ++n) sections += "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:x\r\n";
+  std::string ssrcs;
+  for (std::size_t i = 0; i <= AnswerLimits::kSsrcsPerSection; ++i) ssrcs += "a=ssrc:" + std::to_string(1000 + i) + " cname:x\r\n";
+  constexpr std::optional<ErrorCode> kOk;
+  constexpr auto kBad = ErrorCode::InvalidArgument;
+  constexpr auto kOver = ErrorCode::LimitExceeded;
   struct Case {
     const char* name;
     std::string sdp;
-    bool ok;
+    std::optional<ErrorCode> error;
   };
   const std::vector<Case> cases = {
-      {"empty", "", false},
-      {"no media", "v=0\r\ns=-\r\n", false},
-      {"no fingerprint", replaced("a=fingerprint:SHA-256 0A:1B\r\n", ""), false},
-      {"bad fingerprint", replaced("0A:1B", "0A:1"), false},
-      {"no password", replaced("a=ice-pwd:peerpasswordpeerpassword\r\n", ""), false},
-      {"garbage line", replaced("s=-\r\n", "garbage\r\n"), false},
-      {"bad ssrc", replaced("a=ssrc:777", "a=ssrc:x"), false},
-      {"short m-line", replaced("m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:1", "m=audio 9\r\na=mid:1"), false},
-      {"LF only", std::regex_replace(good, std::regex("\r\n"), "\n"), true},
+      {"empty", "", kBad},
+      {"no media", "v=0\r\ns=-\r\n", kBad},
+      {"no fingerprint", replaced("a=fingerprint:SHA-256 0A:1B\r\n", ""), kBad},
+      {"bad fingerprint", replaced("0A:1B", "0A:1"), kBad},
+      {"no password", replaced("a=ice-pwd:peerpasswordpeerpassword\r\n", ""), kBad},
+      {"garbage line", replaced("s=-\r\n", "garbage\r\n"), kBad},
+      {"bad ssrc", replaced("a=ssrc:777", "a=ssrc:x"), kBad},
+      {"short m-line", replaced("m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:1", "m=audio 9\r\na=mid:1"), kBad},
+      {"LF only", std::regex_replace(good, std::regex("\r\n"), "\n"), kOk},
       {"rejected section", replaced("m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:1",
-                                    "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:1"), true},
-      {"no stream", replaced("a=msid:mic-stream", "a=msid:-"), true},
+                                    "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:1"), kOk},
+      {"no stream", replaced("a=msid:mic-stream", "a=msid:-"), kOk},
+      // Bounds: the most a browser could write passes, one more is refused.
+      {"blanks around m-line words", replaced(firstMediaLine, "m=audio  9 UDP/TLS/RTP/SAVPF   111 "), kOk},
+      {"every payload type", replaced(firstMediaLine, mediaLineOf(AnswerLimits::kMediaLineWords)), kOk},
+      {"m-line word over", replaced(firstMediaLine, mediaLineOf(AnswerLimits::kMediaLineWords + 1)), kOver},
+      {"32,000-word m-line (64 KB)", replaced(firstMediaLine, mediaLineOf(32'000)), kOver},
+      {"one SSRC named often", withLines("a=ssrc:777 label:x\r\n", AnswerLimits::kSsrcsPerSection * 4), kOk},
+      {"SSRC over", withLines(ssrcs, 1), kOver},
+      {"attributes at the bound", withLines("a=rtcp-mux\r\n", AnswerLimits::kAttributesPerSection - 11), kOk},
+      {"attribute over", withLines("a=rtcp-mux\r\n", AnswerLimits::kAttributesPerSection - 10), kOver},
+      {"sections at the bound", sections, kOk},
+      {"section over", sections + "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n", kOver},
+      {"lines over", good + std::string(AnswerLimits::kLines * 2, '\n'), kOver},
+      {"bytes over", good + "s=" + std::string(AnswerLimits::kBytes, 'x') + "\r\n", kOver},
   };
   for (const auto& c : cases) {
     auto a = parseAnswer(c.sdp);
-    EXPECT_EQ(static_cast<bool>(a), c.ok) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(a) << c.name;
+      EXPECT_EQ(a.hata().code, *c.error) << c.name << ": " << a.hata().message;
+    } else {
+      EXPECT_TRUE(a) << c.name << ": " << a.hata().message;
+    }
   }
   EXPECT_TRUE(parseAnswer(cases[9].sdp)->sections[1].rejected);
   EXPECT_EQ(parseAnswer(cases[10].sdp)->sections[0].streamId, "");
+  EXPECT_EQ(parseAnswer(cases[11].sdp)->sections[0].payloadTypes, std::vector<std::uint8_t>{111});
+  EXPECT_EQ(parseAnswer(cases[12].sdp)->sections[0].payloadTypes.size(), 128u);
 }
 
 }  // namespace
