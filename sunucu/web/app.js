@@ -6,6 +6,7 @@ import { applyGate, aygitDegisti, isaretiKoy, konusanlariIsaretle } from "./ses.
 import { render, sesiKaydet } from "./cizim.js";
 import { davetKopyala, joinRoom, leaveRoom, sayfaDavetiniAl, setMuted, tarayiciDavetiKopyala } from "./odalar.js";
 import { connect, GECERSIZ_ADRES, sunucuDegistir, switchTo, talvikLinkAc } from "./baglanti.js";
+import { tusuKur } from "./tus.js";
 
 function olaylariBagla() {
   $("#connForm").addEventListener("submit", (e) => {
@@ -22,6 +23,7 @@ function olaylariBagla() {
     if (kart) joinRoom(kart.dataset.room);
   });
   $("#leave").addEventListener("click", leaveRoom);
+  $("#geriDon").addEventListener("click", () => S.geriDon && joinRoom(S.geriDon.room));
   $("#invite").addEventListener("click", davetKopyala);
   $("#tarayiciDavet").addEventListener("click", tarayiciDavetiKopyala);
   // Another invite opened in the same tab changes only the fragment: no new page load.
@@ -63,6 +65,7 @@ async function baslat() {
   const sens = Number(store.get("sens", 35));
   $("#sens").value = Number.isFinite(sens) ? sens : 35;
   isaretiKoy();
+  tusuKur(applyGate);
   olaylariBagla();
   setInterval(konusanlariIsaretle, 100);
   if (!IS_APP) {

@@ -5,7 +5,7 @@ import { parseAddr, store } from "./yardimci.js";
 import { $, send, sunucuAdiGoster, toast } from "./sayfa.js";
 import { siraya } from "./ses.js";
 import { render } from "./cizim.js";
-import { leaveRoom, teardown } from "./odalar.js";
+import { baglantiKoptu, leaveRoom, teardown } from "./odalar.js";
 import { islemReddedildi, yonetimGuncellendi } from "./yonetim.js";
 
 const YENIDEN_DENE_MS = 2000;
@@ -40,7 +40,7 @@ export function connect() {
     if (S.ws !== ws) return;
     $("#conn").classList.add("off");
     if (S.roomId) {
-      teardown();
+      baglantiKoptu();
       toast("Sunucu bağlantısı koptu.");
     } else if (S.pc) {
       teardown(); // a join that was still on its way
@@ -76,6 +76,7 @@ function sonBaglananlaraEkle(server) {
 function soketiBirak() {
   const eski = S.ws;
   S.ws = null;
+  S.geriDon = null; // a room of this server means nothing on the next
   if (S.roomId || S.pc) teardown();
   if (eski) eski.close();
   clearTimeout(S.retry);

@@ -16,6 +16,7 @@ export function render() {
     return;
   }
   renderYonetim();
+  geriDonusuCiz();
   odalariCiz();
   if (!S.roomId) return;
   const oda = mevcutOda();
@@ -37,6 +38,15 @@ function sonBaglananlariCiz() {
         `<span>🖥️ ${esc(a)}</span><span class="go">Bağlan →</span></button>`,
     )
     .join("");
+}
+
+// Offered only once the server answers again and still has the room.
+function geriDonusuCiz() {
+  const dugme = $("#geriDon");
+  const bagli = S.ws && S.ws.readyState === WebSocket.OPEN;
+  const oda = S.geriDon && bagli && S.rooms.find((r) => r.id === S.geriDon.room);
+  dugme.hidden = !oda;
+  if (oda) dugme.textContent = `Bağlantı koptu — «${oda.name}» odasına geri dön`;
 }
 
 function odalariCiz() {

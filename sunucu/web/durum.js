@@ -17,6 +17,8 @@ export const S = {
   retry: null,
   invite: null,
   lastPassword: "",
+  // The room a dropped connection took the page out of: { room, password }, offered back once.
+  geriDon: null,
   ag: null,
   yonetici: false,
   sifreler: {},
@@ -30,6 +32,12 @@ export const S = {
   ctx: null,
   mic: null,
   muted: false,
+  // Sending by the gate or a key: the mode, the chosen key, whether it is held, and how the
+  // desktop shell hears it ("x11", "portal", "windows"; null: only while the page has the focus).
+  kip: "esik",
+  tus: { kod: "KeyV", ad: "V" },
+  tusBasili: false,
+  tusYolu: null,
   remotes: new Map(),
   speakingSelf: false,
 };

@@ -1,5 +1,7 @@
 // Microphone noise gate. Runs on the audio rendering thread so that gating keeps its full rate
-// while the page is in the background.
+// while the page is in the background. "acik" holds it open whatever the level (a push-to-talk key
+// held); "enabled" at 0 closes it within one block (mute, or the key released), so nothing more
+// of the voice reaches the encoder's next frame.
 "use strict";
 
 const TUTMA_SN = 0.4; // the gate stays open this long after the last loud block
@@ -12,6 +14,7 @@ class TalvikGate extends AudioWorkletProcessor {
     return [
       { name: "threshold", defaultValue: 0.01, minValue: 0, maxValue: 1, automationRate: "k-rate" },
       { name: "enabled", defaultValue: 1, minValue: 0, maxValue: 1, automationRate: "k-rate" },
+      { name: "acik", defaultValue: 0, minValue: 0, maxValue: 1, automationRate: "k-rate" },
     ];
   }
 
@@ -34,15 +37,22 @@ class TalvikGate extends AudioWorkletProcessor {
 
     if (level > parameters.threshold[0]) this.hold = TUTMA_SN * sampleRate;
     else this.hold = Math.max(0, this.hold - n);
-    const open = parameters.enabled[0] > 0.5 && this.hold > 0;
+    const enabled = parameters.enabled[0] > 0.5;
+    const open = enabled && (parameters.acik[0] > 0.5 || this.hold > 0);
 
-    const hedef = open ? 1 : 0;
-    const k = hedef > this.g ? ACILMA_KATSAYI : KAPANMA_KATSAYI;
     const cikis = outputs[0] && outputs[0][0];
     let g = this.g;
-    for (let i = 0; i < n; i++) {
-      g += (hedef - g) * k;
-      if (cikis) cikis[i] = giris[i] * g;
+    if (!enabled) {
+      // Straight down to silence across this block: fast, yet no click.
+      for (let i = 0; cikis && i < n; i++) cikis[i] = giris[i] * g * (1 - (i + 1) / n);
+      g = 0;
+    } else {
+      const hedef = open ? 1 : 0;
+      const k = hedef > g ? ACILMA_KATSAYI : KAPANMA_KATSAYI;
+      for (let i = 0; i < n; i++) {
+        g += (hedef - g) * k;
+        if (cikis) cikis[i] = giris[i] * g;
+      }
     }
     this.g = g;
 

@@ -21,9 +21,12 @@ export async function joinRoom(id) {
 
 async function katil(oda) {
   let password = "";
+  const geri = S.geriDon && S.geriDon.room === oda.id ? S.geriDon : null;
   if (oda.locked) {
     if (S.invite && S.invite.room === oda.id && S.invite.password) {
       password = S.invite.password;
+    } else if (geri && geri.password) {
+      password = geri.password;
     } else {
       const cevap = await sifreSor(oda.name);
       if (cevap === null) return;
@@ -43,6 +46,8 @@ async function katil(oda) {
   }
   store.set("name", name);
   if (S.roomId) leaveRoom();
+  S.geriDon = null;
+  render();
   if (!S.mic && !(await mikrofonuBaslat())) return;
   createPc();
   send({ type: "join", room: oda.id, password, name, muted: S.muted });
@@ -64,6 +69,13 @@ function sifreSor(odaAdi) {
 
 export function leaveRoom() {
   send({ type: "leave" });
+  teardown();
+}
+
+// The server connection dropped while in a room: the room is left locally and offered back in the
+// lobby; nothing joins it again without the user.
+export function baglantiKoptu() {
+  S.geriDon = { room: S.roomId, password: S.lastPassword };
   teardown();
 }
 

@@ -2,6 +2,7 @@
 import { S } from "./durum.js";
 import { esc, levelToPct, sesliBlokVar, sliderToTh, store } from "./yardimci.js";
 import { $, mevcutOda, send, toast } from "./sayfa.js";
+import { tusDurumu } from "./tus.js";
 
 // A remote card stays marked this long after its last loud block, as long as the gate holds open.
 const KONUSMA_TUTMA_MS = 400;
@@ -54,7 +55,9 @@ export function applyGate() {
   if (!S.mic) return;
   const p = S.mic.gate.parameters;
   p.get("threshold").value = sliderToTh(Number($("#sens").value));
-  p.get("enabled").value = S.muted ? 0 : 1;
+  const tus = tusDurumu();
+  p.get("enabled").value = S.muted || !tus.enabled ? 0 : 1;
+  p.get("acik").value = tus.acik ? 1 : 0;
 }
 
 function seviyeGeldi({ level, open }) {

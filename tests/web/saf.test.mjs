@@ -184,7 +184,7 @@ function kapi() {
     },
   });
   const islemci = new Sinif();
-  const param = { threshold: 0.01, enabled: 1 };
+  const param = { threshold: 0.01, enabled: 1, acik: 0 };
   // One block of constant amplitude a on each given channel; returns the output channel.
   const blok = (...kanallar) => {
     const giris = kanallar.map((a) => new Float32Array(BLOK).fill(a));
@@ -192,6 +192,7 @@ function kapi() {
     const devam = islemci.process([giris], [[cikis]], {
       threshold: new Float32Array([param.threshold]),
       enabled: new Float32Array([param.enabled]),
+      acik: new Float32Array([param.acik]),
     });
     assert.equal(devam, true);
     return cikis;
@@ -204,6 +205,7 @@ test("gate parameters", () => {
   assert.deepEqual(duz(Sinif.parameterDescriptors), [
     { name: "threshold", defaultValue: 0.01, minValue: 0, maxValue: 1, automationRate: "k-rate" },
     { name: "enabled", defaultValue: 1, minValue: 0, maxValue: 1, automationRate: "k-rate" },
+    { name: "acik", defaultValue: 0, minValue: 0, maxValue: 1, automationRate: "k-rate" },
   ]);
 });
 
@@ -259,8 +261,31 @@ test("gate sends only the first input channel and survives a missing input", () 
   const cikis = blok(0.4, 0.9);
   assert.ok(Math.abs(cikis[0] - 0.4) < 1e-3);
   const bos = new Float32Array(BLOK);
-  const p = { threshold: new Float32Array([0.01]), enabled: new Float32Array([1]) };
+  const p = { threshold: new Float32Array([0.01]), enabled: new Float32Array([1]), acik: new Float32Array([0]) };
   assert.equal(islemci.process([[]], [[bos]], p), true);
   assert.equal(islemci.process([], [[bos]], p), true);
   assert.ok(bos.every((x) => x === 0));
+});
+
+test("gate held open by a key sends quiet sound too; disabled, it is silent by the end of the block", () => {
+  const { blok, param, islemci, raporlar } = kapi();
+  param.acik = 1;
+  for (let i = 0; i < 40; i++) blok(0.001);
+  assert.ok(islemci.g > 0.999, "open below the threshold");
+  assert.equal(raporlar.at(-1).open, true);
+  // Released: one block from full gain down to nothing, falling sample by sample (no click).
+  param.enabled = 0;
+  const son = blok(0.5);
+  assert.ok(son[0] > 0.49 && son[0] < 0.5, `first sample ${son[0]}`);
+  for (let i = 1; i < BLOK; i++) assert.ok(son[i] < son[i - 1]);
+  assert.equal(son[BLOK - 1], 0);
+  assert.equal(islemci.g, 0);
+  for (let i = 0; i < 20; i++) assert.ok(blok(0.5).every((x) => x === 0), "loud, yet silent while disabled");
+  assert.equal(raporlar.at(-1).open, false);
+  // The gate's own hold does not outlast the key: a loud block just before the release counts for nothing.
+  param.enabled = 1;
+  param.acik = 0;
+  blok(0.5);
+  param.enabled = 0;
+  assert.equal(blok(0.5).at(-1), 0);
 });

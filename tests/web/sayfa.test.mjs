@@ -260,10 +260,13 @@ describe("negotiation", () => {
 });
 
 describe("connection", () => {
-  test("a server that goes away: toast, red dot, room torn down, reconnect into the lobby", async () => {
+  test("a server that goes away: toast, red dot, room torn down; back in the lobby one click rejoins", async () => {
     const { sunucu, page } = await sunucuVeSekme();
     await adYaz(page, "Ece");
-    await odayaGir(page, "genel");
+    await page.click('#rooms [data-room="gizli"]');
+    await page.fill("#pw", "1234");
+    await page.press("#pw", "Enter");
+    await page.waitForSelector("#room:not([hidden])");
     const port = sunucu.port;
     await sunucu.durdur();
     await toastBekle(page, "Sunucu bağlantısı koptu.");
@@ -275,7 +278,44 @@ describe("connection", () => {
     await page.waitForFunction(() => !document.querySelector("#conn").classList.contains("off"), null, { timeout: 8000 });
     await page.waitForFunction(() => document.querySelector("#srvName").textContent === "Geri Geldi");
     assert.ok(await page.isVisible("#lobby"));
+    await page.waitForSelector("#geriDon:not([hidden])");
+    assert.equal(await page.textContent("#geriDon"), "Bağlantı koptu — «Gizli Oda» odasına geri dön");
     assert.equal(gelen(yeni, "join").length, 0, "no automatic rejoin");
+    await ekranGoruntusu(page, "geri-don");
+
+    // One click: the password this tab used, no dialog.
+    await page.click("#geriDon");
+    await page.waitForSelector("#room:not([hidden])");
+    assert.equal(await page.$("#pwDlg[open]"), null);
+    assert.deepEqual(gelen(yeni, "join").map(({ room, password, name }) => ({ room, password, name })), [
+      { room: "gizli", password: "1234", name: "Ece" },
+    ]);
+    await page.click("#leave");
+    await page.waitForSelector("#lobby:not([hidden])");
+    assert.ok(await page.isHidden("#geriDon"), "offered once");
+    await bitir(page, yeni);
+  });
+
+  test("a server back without the room offers nothing; leaving on purpose offers nothing", async () => {
+    const { sunucu, page } = await sunucuVeSekme();
+    await adYaz(page, "Ece");
+    await odayaGir(page, "genel");
+    const port = sunucu.port;
+    await sunucu.durdur();
+    await toastBekle(page, "Sunucu bağlantısı koptu.");
+    assert.ok(await page.isHidden("#geriDon"), "not while the server is away");
+    const yeni = await new SahteSunucu({ odalar: [{ id: "baska", name: "Başka", password: "", peers: [] }] }).baslat(port);
+    await page.waitForSelector('#rooms [data-room="baska"]');
+    assert.ok(await page.isHidden("#geriDon"));
+    yeni.odalar.push({ id: "genel", name: "Genel", password: "", peers: [] });
+    yeni.yayinla();
+    await page.waitForSelector("#geriDon:not([hidden])");
+
+    // Joining another room takes the offer away.
+    await odayaGir(page, "baska");
+    await page.click("#leave");
+    await page.waitForSelector("#lobby:not([hidden])");
+    assert.ok(await page.isHidden("#geriDon"));
     await bitir(page, yeni);
   });
 
@@ -288,6 +328,7 @@ describe("connection", () => {
     sunucu.gonder(o, { type: "left", text: "Ses bağlantısı koptu." });
     await toastBekle(page, "Ses bağlantısı koptu.");
     await page.waitForSelector("#lobby:not([hidden])");
+    assert.ok(await page.isHidden("#geriDon"), "only a dropped connection offers the room back");
     await bitir(page, sunucu);
   });
 

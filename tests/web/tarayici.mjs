@@ -10,7 +10,8 @@ export const CIKTI = process.env.TALVIK_CIKTI || new URL("../../build/test-cikti
 // Generous: on a machine busy with builds a page can take many seconds to react.
 const BEKLEME_MS = 30000;
 
-export async function tarayiciAc() {
+// `args`: more browser flags, such as a fake microphone of the test's own.
+export async function tarayiciAc({ args = [] } = {}) {
   const profil = await mkdtemp(join(tmpdir(), "talvik-krom-"));
   const baglam = await chromium.launchPersistentContext(profil, {
     executablePath: process.env.TALVIK_CHROMIUM || "/usr/bin/chromium",
@@ -26,6 +27,7 @@ export async function tarayiciAc() {
       "--disable-quic",
       "--use-fake-ui-for-media-stream",
       "--use-fake-device-for-media-stream",
+      ...args,
     ],
   });
   baglam.setDefaultTimeout(BEKLEME_MS);
