@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gunluk/Olumcul.h"
+#include "acme/GuvenilirSertifika.h"
 #include "ag/Ag.h"
 #include "ag/AgIzleyici.h"
 #include "ag/RouterClient.h"
@@ -18,6 +19,7 @@
 #include "cekirdek/BellekIadesi.h"
 #include "cekirdek/Server.h"
 #include "gunluk/Log.h"
+#include "http/TlsBaglamlari.h"
 #include "platform/AdresDegisimi.h"
 #include "platform/Platform.h"
 #include "platform/Soket.h"
@@ -87,12 +89,25 @@ int main(int argc, char** argv) {
 
   const auto sertifika = sunucuSertifikasi(sec.ayar);
   auto ag = yeniAg(port, ayar->DisAdres, ayar->UPnP.value_or(true) && !sec.upnpKapali);
-  auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string());
+  auto tlsler = std::make_shared<TlsBaglamlari>(sertifika.get());
+  auto guvenilir = std::make_shared<GuvenilirSertifika>(
+      ayar->GuvenilirSertifika, sec.ayar, ag,
+      GuvenilirSertifika::Eylemler{.koy =
+                                       [tlsler](const SertifikaZinciri& z) {
+                                         const auto s = tlsler->guvenilirKoy(z.zincirPem, z.anahtarPem);
+                                         if (!s) logYaz("Güvenilir sertifika: %s", s.hata().mesaj.c_str());
+                                         return static_cast<bool>(s);
+                                       },
+                                   .kaldir = [tlsler] { tlsler->guvenilirKaldir(); }});
+  auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string(), guvenilir);
   if (!kurulum) {
     olumcul("Sunucu başlatılamadı: %s\n\nPort %d başka bir program tarafından kullanılıyor olabilir.",
             kurulum.hata().mesaj.c_str(), port);
   }
   auto server = kurulum->server;
+  guvenilir->baslat([w = std::weak_ptr<Server>(server)] {
+    if (auto s = w.lock()) s->yonetimDegisti();
+  });
 
   logYaz("Bu bilgisayardan: http://localhost:%d", port);
   yerelAdresleriYaz(port, yerelIPler());
@@ -107,7 +122,7 @@ int main(int argc, char** argv) {
 
   // Ended connections (unfinished TLS handshakes above all) give their memory back.
   BellekIadesi bellek(io.get_executor());
-  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, sertifika, tanimlayiciSiniriniYukselt(),
+  httpSunucuBaslat(io, std::move(*dinleyici), kurulum->yonlendirici, tlsler, tanimlayiciSiniriniYukselt(),
                    [&bellek] { bellek.planla(); }, [](const std::string& neden) {
     olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
   });

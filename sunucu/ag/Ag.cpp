@@ -71,6 +71,24 @@ Sonuc<std::string> Ag::portAc(const Baglam& b) {
   return *dis;
 }
 
+Sonuc<void> Ag::disTcpPortuAc(const Baglam& b, std::uint16_t dis) {
+  std::shared_ptr<routerClient> r;
+  std::string yerel;
+  {
+    std::lock_guard kilit(mu);
+    r = router;
+    yerel = yerelIP;
+  }
+  if (!r) return errModemYok();
+  const auto ic = static_cast<std::uint16_t>(port);
+  if (!r->AddPortMappingCtx(b, "", dis, "TCP", ic, yerel, true, "Talvik sertifika", kKiraSn)) {
+    if (auto s = r->AddPortMappingCtx(b, "", dis, "TCP", ic, yerel, true, "Talvik sertifika", 0); !s) return s;
+  }
+  std::lock_guard kilit(mu);
+  ekDisPort = dis;
+  return {};
+}
+
 void Ag::modemiUnut() {
   std::lock_guard kilit(mu);
   router.reset();
@@ -78,15 +96,18 @@ void Ag::modemiUnut() {
 
 void Ag::PortKapat() {
   std::shared_ptr<routerClient> r;
+  std::uint16_t ek = 0;
   {
     std::lock_guard kilit(mu);
     r = router;
+    ek = ekDisPort;
   }
   if (!r) return;
   const auto b = Baglam::sure(kKaldirmaSuresi);
   const auto p = static_cast<std::uint16_t>(port);
   (void)r->DeletePortMappingCtx(b, "", p, "TCP");
   (void)r->DeletePortMappingCtx(b, "", p, "UDP");
+  if (ek != 0) (void)r->DeletePortMappingCtx(b, "", ek, "TCP");
   logYaz("Modemdeki %d port yönlendirmesi kaldırıldı", port);
 }
 

@@ -25,6 +25,7 @@ struct Ag {
   std::shared_ptr<routerClient> router;  // cached until a mapping fails
   std::string yerelIP;                   // this computer's address toward router
   AgDurum durum;
+  std::uint16_t ekDisPort = 0;  // mapped by disTcpPortuAc; 0: none
 
   Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv);
 
@@ -38,7 +39,10 @@ struct Ag {
   // The computer's addresses changed: the router may be another, or know us by an address we no
   // longer have. The next check searches for it again.
   void modemiUnut();
-  // Removes both mappings from the cached router, within 3 seconds; nothing without a router.
+  // Maps external TCP port `dis` to the port on the cached router (a certificate authority
+  // validates on a port of its own); removed with the others.
+  Sonuc<void> disTcpPortuAc(const Baglam& b, std::uint16_t dis);
+  // Removes the mappings from the cached router, within 3 seconds; nothing without a router.
   void PortKapat();
 };
 

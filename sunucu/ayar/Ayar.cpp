@@ -17,6 +17,17 @@ Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
   return nesneOku(d, {alan("id", o.ID), alan("ad", o.Ad), alan("sifre", o.Sifre)});
 }
 
+Sonuc<void> degerOku(const JsonDeger& d, GuvenilirSertifikaAyar& g) {
+  const Alan bekleme{"ilkBeklemeSn", [&g](const JsonDeger& v) {
+                       std::int64_t sn = g.IlkBeklemeSn;
+                       auto s = v.is_null() ? Sonuc<void>() : tamSayiOku(v, 1, 86400, sn);
+                       g.IlkBeklemeSn = static_cast<int>(sn);
+                       return s;
+                     }};
+  return nesneOku(d, {alan("acik", g.Acik), alan("dizin", g.Dizin), alan("ekKok", g.EkKok),
+                      alan("port80ElleYonlendirildi", g.Port80ElleYonlendirildi), alan("eposta", g.Eposta), bekleme});
+}
+
 Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
   // 0 stands for the default port; anything outside 0..65535 is no port at all.
   const Alan port{"port", [&a](const JsonDeger& v) {
@@ -26,7 +37,8 @@ Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
                     return s;
                   }};
   return nesneOku(d, {alan("sunucuAdi", a.SunucuAdi), port, alan("odalar", a.Odalar),
-                      alan("disAdres", a.DisAdres), alan("upnp", a.UPnP)});
+                      alan("disAdres", a.DisAdres), alan("upnp", a.UPnP),
+                      alan("guvenilirSertifika", a.GuvenilirSertifika)});
 }
 
 Ayar varsayilanAyar() {
@@ -58,6 +70,14 @@ std::string ayarKodla(const Ayar& a) {
   y.diziBitir();
   if (!a.DisAdres.empty()) y.anahtar("disAdres").metin(a.DisAdres);
   if (a.UPnP) y.anahtar("upnp").mantiksal(*a.UPnP);
+  if (const auto& g = a.GuvenilirSertifika; g != GuvenilirSertifikaAyar{}) {
+    y.anahtar("guvenilirSertifika").nesneBasla().anahtar("acik").mantiksal(g.Acik).anahtar("dizin").metin(g.Dizin);
+    if (!g.EkKok.empty()) y.anahtar("ekKok").metin(g.EkKok);
+    y.anahtar("port80ElleYonlendirildi").mantiksal(g.Port80ElleYonlendirildi);
+    if (!g.Eposta.empty()) y.anahtar("eposta").metin(g.Eposta);
+    if (g.IlkBeklemeSn != GuvenilirSertifikaAyar{}.IlkBeklemeSn) y.anahtar("ilkBeklemeSn").sayi(g.IlkBeklemeSn);
+    y.nesneBitir();
+  }
   y.nesneBitir();
   return std::move(y).al();
 }

@@ -15,12 +15,25 @@ struct OdaAyar {
   std::string Sifre;
 };
 
+// The trusted certificate by ACME; off until the host switches it on.
+struct GuvenilirSertifikaAyar {
+  bool Acik = false;
+  std::string Dizin = "https://acme-v02.api.letsencrypt.org/directory";
+  std::string EkKok;  // an extra root for the directory's own TLS (a test authority)
+  bool Port80ElleYonlendirildi = false;  // external TCP 80 leads to our port without UPnP
+  std::string Eposta;
+  int IlkBeklemeSn = 300;  // the first retry after a failure; each next one waits twice as long
+
+  bool operator==(const GuvenilirSertifikaAyar&) const = default;
+};
+
 struct Ayar {
   std::string SunucuAdi;
   int Port = 0;
   std::vector<OdaAyar> Odalar;
   std::string DisAdres;
   std::optional<bool> UPnP;  // absent means on
+  GuvenilirSertifikaAyar GuvenilirSertifika;
 };
 
 Ayar varsayilanAyar();

@@ -33,7 +33,8 @@ class Odalar {
   bool ekleLocked(const std::string& id, std::string ad, std::string sifre);
   void silLocked(const std::shared_ptr<Room>& oda);
 
-  // Writes the settings file with the rooms and the name as they are now.
+  void guvenilirSertifikaLocked(bool acik) { ayar_.GuvenilirSertifika.Acik = acik; }
+  // Writes the settings file with the rooms, the name and the switches as they are now.
   Sonuc<void> kaydetLocked();
 
  private:

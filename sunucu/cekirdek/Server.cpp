@@ -45,7 +45,12 @@ Server::Server(Parcalar p)
                uyelik_.leaveIf(c, pc, "Ses bağlantısı koptu.");
              }),
       uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_),
-      yonetim_(mu_, odalar_, oturumlar_, uyelik_, std::move(p.sertifikaParmakIzi)) {}
+      yonetim_(mu_, odalar_, oturumlar_, uyelik_, std::move(p.sertifikaParmakIzi), std::move(p.guvenilir)) {}
+
+void Server::yonetimDegisti() {
+  std::lock_guard kilit(mu_);
+  yonetim_.yoneticilereGonderLocked();
+}
 
 std::string Server::ad() const {
   std::lock_guard kilit(mu_);
@@ -155,7 +160,8 @@ void Server::sessizAyarla(Client& c, bool sessiz) {
   oturumlar_.listeyiYayinlaLocked(odalar_);
 }
 
-Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi) {
+Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi,
+                   std::shared_ptr<GuvenilirSertifika> guvenilir) {
   auto udp = udpAc(ayar.Port);
   if (!udp) return hata(bicimle("UDP %d açılamadı: %s", ayar.Port, udp.hata().mesaj.c_str()));
   auto mux = rtc::UdpMux::create(udp->birak());
@@ -164,7 +170,7 @@ Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> a
   if (!motor) return motor.hata();
 
   auto s = std::make_shared<Server>(Server::Parcalar{ayar, std::move(ayarYolu), *mux, *motor, std::move(ag),
-                                                     std::move(sertifikaParmakIzi)});
+                                                     std::move(sertifikaParmakIzi), guvenilir});
   auto yonlendirici = std::make_shared<Yonlendirici>();
   std::error_code ec;
   if (std::filesystem::is_directory("web", ec)) {
@@ -174,6 +180,9 @@ Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> a
     yonlendirici->web = WebKaynagi::gomulu();
   }
   yonlendirici->ws = [s](std::shared_ptr<WsBaglanti> ws) { return s->handleWS(std::move(ws)); };
+  if (guvenilir) {
+    yonlendirici->acmeSinamasi = [guvenilir](std::string_view token) { return guvenilir->sinama(token); };
+  }
   return Kurulum{s, yonlendirici};
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "acme/GuvenilirSertifika.h"
 #include "ag/Ag.h"
 #include "ag/AgOlaylari.h"
 #include "ayar/Ayar.h"
@@ -35,6 +36,7 @@ class Server final : public AgOlaylari {
     std::shared_ptr<rtc::Engine> motor;
     std::shared_ptr<Ag> ag;
     std::string sertifikaParmakIzi;  // of the HTTPS certificate
+    std::shared_ptr<GuvenilirSertifika> guvenilir;  // nullptr: not offered
   };
   explicit Server(Parcalar p);
 
@@ -42,6 +44,8 @@ class Server final : public AgOlaylari {
   boost::asio::awaitable<void> handleWS(std::shared_ptr<WsBaglanti> ws);
   // The server's name as it is now.
   std::string ad() const;
+  // Something the administrator view shows changed outside a session (the trusted certificate).
+  void yonetimDegisti();
 
   // The network monitor's reports.
   Sonuc<void> disAdresDegisti(const std::string& disIP) override;
@@ -71,6 +75,7 @@ struct Kurulum {
 
 // Builds the server from the loaded settings: rooms, the UDP socket of the port, the WebRTC
 // engine, and the routes. Runs before any other thread exists.
-Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi);
+Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi,
+                   std::shared_ptr<GuvenilirSertifika> guvenilir = nullptr);
 
 }  // namespace talvik

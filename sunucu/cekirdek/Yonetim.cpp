@@ -37,6 +37,19 @@ msg Yonetim::gorunumLocked() const {
   v.Otomatik = otomatikBaslatmaAcik();
   v.OtomatikDestegi = true;
   v.Sertifika = sertifikaParmakIzi_;
+  if (guvenilir_) {
+    const auto g = guvenilir_->durum();
+    const auto sn = [](std::chrono::system_clock::time_point t) {
+      return t == std::chrono::system_clock::time_point{}
+                 ? std::int64_t{0}
+                 : std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    };
+    v.Guvenilir = g.acik;
+    v.GuvenilirAdres = g.adres;
+    v.GuvenilirBitis = sn(g.bitis);
+    v.GuvenilirNeden = g.neden;
+    v.GuvenilirSonraki = sn(g.sonrakiDeneme);
+  }
   msg m;
   m.Type = "yonetim";
   m.Yonetim = std::move(v);
@@ -65,6 +78,8 @@ void Yonetim::yonet(Client& c, const msg& m) {
     sunucuAdi(c, m);
   } else if (m.Op == "otomatik") {
     otomatik(c, m);
+  } else if (m.Op == "guvenilir-sertifika" && guvenilir_) {
+    guvenilirSertifika(c, m);
   } else {
     c.send(hataMesaji("Bilinmeyen işlem."));
   }
@@ -148,6 +163,19 @@ void Yonetim::otomatik(Client& c, const msg& m) {
   }
   std::lock_guard kilit(mu_);
   yoneticilereGonderLocked();
+}
+
+void Yonetim::guvenilirSertifika(Client& c, const msg& m) {
+  std::unique_lock kilit(mu_);
+  odalar_.guvenilirSertifikaLocked(m.On);
+  const auto kayit = odalar_.kaydetLocked();
+  kilit.unlock();
+  guvenilir_->acKapa(m.On);
+  logYaz("Yönetim: güvenilir sertifika %s", m.On ? "açıldı" : "kapatıldı");
+  kilit.lock();
+  yoneticilereGonderLocked();
+  kilit.unlock();
+  kayitHatasiniBildir(c, kayit);
 }
 
 }  // namespace talvik

@@ -1,8 +1,10 @@
 #pragma once
 // The operations of administrator sessions and the view they are sent.
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "acme/GuvenilirSertifika.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Odalar.h"
 #include "cekirdek/Oturumlar.h"
@@ -13,16 +15,18 @@ namespace talvik {
 
 class Yonetim {
  public:
-  Yonetim(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Uyelik& uyelik, std::string sertifikaParmakIzi)
+  // `guvenilir` nullptr: no trusted certificate is offered.
+  Yonetim(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Uyelik& uyelik, std::string sertifikaParmakIzi,
+          std::shared_ptr<GuvenilirSertifika> guvenilir)
       : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), uyelik_(uyelik),
-        sertifikaParmakIzi_(std::move(sertifikaParmakIzi)) {}
+        sertifikaParmakIzi_(std::move(sertifikaParmakIzi)), guvenilir_(std::move(guvenilir)) {}
 
   // One "admin" message of an administrator session. Takes the lock.
   void yonet(Client& c, const msg& m);
   msg gorunumLocked() const;
+  void yoneticilereGonderLocked() const;
 
  private:
-  void yoneticilereGonderLocked() const;
   // Saves, then sends the room list to all and the view to administrators.
   Sonuc<void> odalarDegistiLocked();
 
@@ -32,12 +36,14 @@ class Yonetim {
   void cikar(Client& c, const msg& m);
   void sunucuAdi(Client& c, const msg& m);
   void otomatik(Client& c, const msg& m);
+  void guvenilirSertifika(Client& c, const msg& m);
 
   std::mutex& mu_;
   Odalar& odalar_;
   Oturumlar& oturumlar_;
   Uyelik& uyelik_;
   const std::string sertifikaParmakIzi_;  // of the HTTPS certificate
+  const std::shared_ptr<GuvenilirSertifika> guvenilir_;
 };
 
 }  // namespace talvik

@@ -20,6 +20,7 @@
 
 #include "gunluk/Log.h"
 #include "http/BaglantiSiniri.h"
+#include "http/TlsBaglamlari.h"
 #include "http/WsAkisi.h"
 
 namespace talvik {
@@ -91,6 +92,23 @@ http::response<http::string_body> dosyaCevabi(const Istek& istek, const WebKayna
   return cevap;
 }
 
+// An ACME http-01 challenge's token; empty for any other path.
+std::string_view sinamaYolu(std::string_view hedef) {
+  constexpr std::string_view kOnEk = "/.well-known/acme-challenge/";
+  return hedef.starts_with(kOnEk) ? hedef.substr(kOnEk.size()) : std::string_view();
+}
+
+http::response<http::string_body> sinamaCevabi(const Istek& istek, std::string_view token, const Yonlendirici& y) {
+  auto yanit = y.acmeSinamasi ? y.acmeSinamasi(token) : std::nullopt;
+  http::response<http::string_body> cevap{yanit ? http::status::ok : http::status::not_found, istek.version()};
+  cevap.keep_alive(istek.keep_alive());
+  cevap.set(http::field::content_type, "text/plain");
+  cevap.body() = yanit ? std::move(*yanit) : std::string("404 page not found\n");
+  cevap.prepare_payload();
+  if (istek.method() == http::verb::head) cevap.body().clear();
+  return cevap;
+}
+
 http::response<http::string_body> kotuIstek(const Istek& istek) {
   http::response<http::string_body> cevap{http::status::bad_request, istek.version()};
   cevap.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -151,7 +169,9 @@ asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
       co_await wsOturumu(std::move(akis), std::move(istek), yonlendirici);
       co_return;
     }
-    auto cevap = wsYolu ? kotuIstek(istek) : dosyaCevabi(istek, yonlendirici->web);
+    auto cevap = wsYolu                     ? kotuIstek(istek)
+                 : sinamaYolu(hedef).empty() ? dosyaCevabi(istek, yonlendirici->web)
+                                             : sinamaCevabi(istek, sinamaYolu(hedef), *yonlendirici);
     const bool devam = cevap.keep_alive();
     beast::get_lowest_layer(akis).expires_after(kYazmaSuresi);
     co_await http::async_write(akis, cevap, asio::redirect_error(asio::use_awaitable, ec));
@@ -171,7 +191,7 @@ asio::awaitable<bool> tlsMi(beast::tcp_stream& akis, beast::flat_buffer& tampon,
 
 // A connection whose first bytes start a TLS handshake is served over TLS, any other as it is.
 // `bilet` holds the connection's place under the caps for as long as it lives.
-asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::ssl::context> tls,
+asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<const TlsBaglamlari> tlsler,
                                       std::shared_ptr<const Yonlendirici> yonlendirici,
                                       [[maybe_unused]] BaglantiSiniri::Bilet bilet) {
   beast::tcp_stream akis(std::move(soket));
@@ -186,7 +206,8 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::s
     co_await httpOturumu(std::move(akis), std::move(tampon), std::move(yonlendirici));
     co_return;
   }
-  if (!tls) co_return;
+  const auto tls = tlsler ? tlsler->sec(akis.socket().remote_endpoint(ec).address()) : nullptr;
+  if (!tls || ec) co_return;
   akis.expires_after(kElSikismaSuresi);
   TlsAkisi tlsAkisi(std::move(akis), *tls);
   const size_t kullanilan = co_await tlsAkisi.async_handshake(
@@ -197,31 +218,13 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<asio::s
   co_await httpOturumu(std::move(tlsAkisi), std::move(tampon), std::move(yonlendirici));
 }
 
-// TLS 1.2 and 1.3 only, with the server's own certificate; nullptr when the certificate is unusable.
-std::shared_ptr<asio::ssl::context> tlsBaglami(const rtc::Certificate* sertifika) {
-  if (sertifika == nullptr) return nullptr;
-  auto baglam = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
-  SSL_CTX* ctx = baglam->native_handle();
-  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      SSL_CTX_use_certificate(ctx, sertifika->x509()) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, sertifika->key()) != 1) {
-    logYaz("HTTPS kapalı: TLS ayarlanamadı");
-    return nullptr;
-  }
-  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
-  // An idle connection (most WebSocket sessions, most of the time) holds no record buffers.
-  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
-  return baglam;
-}
-
 bool gecici(const beast::error_code& ec) {
   return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
          ec == asio::error::no_memory || ec == asio::error::connection_aborted ||
          ec.value() == ENFILE;
 }
 
-asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio::ssl::context> tls,
+asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<const TlsBaglamlari> tls,
                                    std::shared_ptr<const Yonlendirici> yonlendirici,
                                    std::shared_ptr<BaglantiSiniri> sinir, std::function<void()> baglantiBitti,
                                    std::function<void(const std::string&)> durdu) {
@@ -256,7 +259,7 @@ asio::awaitable<void> kabulDongusu(tcp::acceptor dinleyici, std::shared_ptr<asio
 }  // namespace
 
 void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<const Yonlendirici> yonlendirici,
-                      std::shared_ptr<const rtc::Certificate> sertifika, long tanimlayiciSiniri,
+                      std::shared_ptr<const TlsBaglamlari> tls, long tanimlayiciSiniri,
                       std::function<void()> baglantiBitti, std::function<void(const std::string&)> durdu) {
   beast::error_code ec;
   tcp::acceptor kabul(io);
@@ -270,7 +273,7 @@ void httpSunucuBaslat(asio::io_context& io, Soket dinleyici, std::shared_ptr<con
   if (tanimlayiciSiniri > 0) toplam = std::clamp(tanimlayiciSiniri - kAyrilanTanimlayici, 16L, kToplamBaglanti);
   auto sinir = std::make_shared<BaglantiSiniri>(static_cast<int>(toplam));
   asio::co_spawn(io,
-                 kabulDongusu(std::move(kabul), tlsBaglami(sertifika.get()), std::move(yonlendirici), std::move(sinir),
+                 kabulDongusu(std::move(kabul), std::move(tls), std::move(yonlendirici), std::move(sinir),
                               std::move(baglantiBitti), std::move(durdu)),
                  asio::detached);
 }

@@ -44,6 +44,10 @@ void yaz(JsonYazici& y, const yonetimView& v) {
   y.nesneBitir();
   y.anahtar("otomatik").mantiksal(v.Otomatik).anahtar("otomatikDestegi").mantiksal(v.OtomatikDestegi);
   if (!v.Sertifika.empty()) y.anahtar("sertifika").metin(v.Sertifika);
+  y.anahtar("guvenilir").mantiksal(v.Guvenilir);
+  if (!v.GuvenilirAdres.empty()) y.anahtar("guvenilirAdres").metin(v.GuvenilirAdres).anahtar("guvenilirBitis").sayi(v.GuvenilirBitis);
+  if (!v.GuvenilirNeden.empty()) y.anahtar("guvenilirNeden").metin(v.GuvenilirNeden);
+  if (v.GuvenilirSonraki != 0) y.anahtar("guvenilirSonraki").sayi(v.GuvenilirSonraki);
   y.nesneBitir();
 }
 
@@ -78,7 +82,10 @@ Sonuc<void> degerOku(const JsonDeger& d, AgDurum& a) {
 Sonuc<void> degerOku(const JsonDeger& d, yonetimView& v) {
   return nesneOku(d, {alan("sunucuAdi", v.SunucuAdi), alan("maxOda", v.MaxOda), alan("odaSayisi", v.OdaSayisi),
                       alan("sifreler", v.Sifreler), alan("otomatik", v.Otomatik),
-                      alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika)});
+                      alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika),
+                      alan("guvenilir", v.Guvenilir), alan("guvenilirAdres", v.GuvenilirAdres),
+                      alan("guvenilirBitis", v.GuvenilirBitis), alan("guvenilirNeden", v.GuvenilirNeden),
+                      alan("guvenilirSonraki", v.GuvenilirSonraki)});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, msg& m) {

@@ -1,5 +1,6 @@
 #pragma once
 // The one envelope of every WebSocket message, in both directions, and the records it carries.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ struct yonetimView {
   bool Otomatik = false;
   bool OtomatikDestegi = false;
   std::string Sertifika;  // SHA-256 fingerprint of the HTTPS certificate
+  // The trusted certificate: switched on; the address it names and its end (Unix seconds) when one
+  // is in place; why there is none and when the next try is (0: none planned).
+  bool Guvenilir = false;
+  std::string GuvenilirAdres;
+  std::int64_t GuvenilirBitis = 0;
+  std::string GuvenilirNeden;
+  std::int64_t GuvenilirSonraki = 0;
 };
 
 struct msg {

@@ -10,6 +10,7 @@ const BASARI_METNI = new Map([
   ["oda-duzenle", "Oda kaydedildi."],
   ["oda-sil", "Oda silindi."],
   ["otomatik", "Ayar kaydedildi."],
+  ["guvenilir-sertifika", "Ayar kaydedildi."],
 ]);
 
 const AG_DURUMU = {
@@ -58,6 +59,8 @@ export function renderYonetim() {
   sertifika.hidden = !v.sertifika;
   sertifika.querySelector("b").textContent = parmakIziKisa(v.sertifika);
   sertifika.title = "HTTPS sertifikasının SHA-256 parmak izi: " + (v.sertifika || "");
+  $("#yGuvenilir").checked = !!v.guvenilir;
+  $("#yGuvenilirDurum").textContent = guvenilirSatiri(v);
 
   const maxOda = v.maxOda || 0;
   const dolu = S.rooms.length >= maxOda;
@@ -66,6 +69,32 @@ export function renderYonetim() {
   $("#yEkleNot").textContent = dolu ? "En fazla " + maxOda + " oda açık olabilir." : "";
 
   satirlariCiz(internetDavetiOlur);
+}
+
+function tarihSaat(sn, gunIle) {
+  const secenek = { hour: "2-digit", minute: "2-digit" };
+  if (gunIle) Object.assign(secenek, { day: "numeric", month: "long" });
+  return new Date(sn * 1000).toLocaleString("tr-TR", secenek);
+}
+
+// Which certificate friends get, and until when; or why the trusted one is not there.
+function guvenilirSatiri(v) {
+  if (!v.guvenilir) return "Arkadaşlarınız bu bilgisayarın kendi sertifikasını görür (ilk açılışta bir uyarı).";
+  const sonraki = v.guvenilirSonraki ? " Sonraki deneme: " + tarihSaat(v.guvenilirSonraki, false) + "." : "";
+  if (v.guvenilirAdres) {
+    const satir = "İnternetten gelen arkadaşlarınız " + v.guvenilirAdres + " için güvenilir sertifika alır (" +
+      tarihSaat(v.guvenilirBitis, true) + " tarihine kadar).";
+    return v.guvenilirNeden ? satir + " Yenilenemedi: " + v.guvenilirNeden + sonraki : satir;
+  }
+  if (v.guvenilirNeden) return "Güvenilir sertifika yok: " + v.guvenilirNeden + sonraki;
+  return "Güvenilir sertifika alınıyor…";
+}
+
+// The trusted certificate names the address the browser invite carries: no warning to explain.
+function guvenilirKapsar() {
+  const v = S.yonetim;
+  const adres = davetAdresi(false);
+  return !!(v && v.guvenilirAdres && adres && adres.replace(/:\d+$/, "") === v.guvenilirAdres);
 }
 
 // The first and last four groups: enough to read to a friend who checks the warning page.
@@ -90,11 +119,17 @@ function yonetimKur(kart) {
       <div class="hc-line hc-ekle"><input id="yYeniAd" maxlength="30" placeholder="Yeni oda adı" aria-label="Yeni oda adı"><input id="yYeniSifre" maxlength="32" placeholder="Şifre (isteğe bağlı)" aria-label="Yeni odanın şifresi" autocomplete="off"><button id="yEkle" type="button" class="primary">+ Oda ekle</button></div>
       <div id="yEkleNot"></div>
     </div>
+    <div class="hc-blok">
+      <label class="hc-onay"><input type="checkbox" id="yGuvenilir"> Güvenilir sertifika (Let's Encrypt)</label>
+      <p class="hc-aciklama">İnternetten gelen arkadaşlarınız tarayıcıda sertifika uyarısı görmez. Bilgisayarınızın internet adresi herkese açık sertifika kayıtlarında görünür; açmak Let's Encrypt'in kullanım koşullarını kabul etmektir.</p>
+      <p id="yGuvenilirDurum" class="hc-aciklama"></p>
+    </div>
     <label id="yOtomatikWrap" class="hc-onay"><input type="checkbox" id="yOtomatik"> Windows açılınca sunucuyu otomatik başlat</label>`;
   kart.addEventListener("input", duzenlendi);
   kart.addEventListener("keydown", enterBasildi);
   kart.addEventListener("click", tiklandi);
   $("#yOtomatik").addEventListener("change", (e) => yonet("otomatik", { on: e.target.checked }));
+  $("#yGuvenilir").addEventListener("change", (e) => yonet("guvenilir-sertifika", { on: e.target.checked }));
 }
 
 function satirlariCiz(internetDavetiOlur) {
@@ -196,7 +231,7 @@ function tiklandi(e) {
   } else if (dugme.classList.contains("chip-x")) {
     if (confirm(dugme.dataset.ad + " odadan çıkarılsın mı?")) yonet("cikar", { id: dugme.dataset.id });
   } else if (dugme.dataset.kopya === "tarayici") {
-    kopyala(tarayiciDaveti(odaId, S.sifreler[odaId] || ""), "Tarayıcı daveti", SERTIFIKA_NOTU);
+    kopyala(tarayiciDaveti(odaId, S.sifreler[odaId] || ""), "Tarayıcı daveti", guvenilirKapsar() ? "" : SERTIFIKA_NOTU);
   } else if (dugme.dataset.kopya) {
     const ev = dugme.dataset.kopya === "ev";
     kopyala(inviteLink(odaId, S.sifreler[odaId] || "", davetAdresi(ev)), ev ? "Ev ağı daveti" : "İnternet daveti");
