@@ -18,6 +18,6 @@ for h in "${hedefler[@]}"; do
   [[ -d rtc/tests/fuzz/tohum/$h ]] && tohum=("rtc/tests/fuzz/tohum/$h")
   # SDP arrives in signalling messages of up to 64 KB; its target also checks the parse time.
   uzunluk=()
-  [[ $h == rtc_fuzz_Sdp ]] && uzunluk=(-max_len=65536)
+  [[ $h == rtc_fuzz_Sdp ]] && uzunluk=(-max_len=65536 -len_control=0)
   "$program" -max_total_time="$saniye" "${uzunluk[@]}" -print_final_stats=0 "$korpus" "${tohum[@]}" 2>&1 | tail -n 2
 done
