@@ -5,6 +5,7 @@
 #include "metin/Metin.h"
 #include "metin/OdaKimligi.h"
 #include "platform/Platform.h"
+#include "temel/Surum.h"
 
 namespace talvik {
 namespace {
@@ -37,6 +38,8 @@ msg Yonetim::gorunumLocked() const {
   v.Otomatik = otomatikBaslatmaAcik();
   v.OtomatikDestegi = true;
   v.Sertifika = sertifikaParmakIzi_;
+  v.Surum = TALVIK_SURUM;
+  v.Sistem = sistemAdi();
   msg m;
   m.Type = "yonetim";
   m.Yonetim = std::move(v);

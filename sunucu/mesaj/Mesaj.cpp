@@ -44,6 +44,8 @@ void yaz(JsonYazici& y, const yonetimView& v) {
   y.nesneBitir();
   y.anahtar("otomatik").mantiksal(v.Otomatik).anahtar("otomatikDestegi").mantiksal(v.OtomatikDestegi);
   if (!v.Sertifika.empty()) y.anahtar("sertifika").metin(v.Sertifika);
+  if (!v.Surum.empty()) y.anahtar("surum").metin(v.Surum);
+  if (!v.Sistem.empty()) y.anahtar("sistem").metin(v.Sistem);
   y.nesneBitir();
 }
 
@@ -78,7 +80,8 @@ Sonuc<void> degerOku(const JsonDeger& d, AgDurum& a) {
 Sonuc<void> degerOku(const JsonDeger& d, yonetimView& v) {
   return nesneOku(d, {alan("sunucuAdi", v.SunucuAdi), alan("maxOda", v.MaxOda), alan("odaSayisi", v.OdaSayisi),
                       alan("sifreler", v.Sifreler), alan("otomatik", v.Otomatik),
-                      alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika)});
+                      alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika),
+                      alan("surum", v.Surum), alan("sistem", v.Sistem)});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, msg& m) {

@@ -34,6 +34,8 @@ struct yonetimView {
   bool Otomatik = false;
   bool OtomatikDestegi = false;
   std::string Sertifika;  // SHA-256 fingerprint of the HTTPS certificate
+  std::string Surum;
+  std::string Sistem;  // "linux" or "windows"
 };
 
 struct msg {

@@ -54,6 +54,8 @@ export function renderYonetim() {
   degeriKoy($("#yAd"), v.sunucuAdi || "");
   $("#yOtomatikWrap").hidden = !v.otomatikDestegi;
   $("#yOtomatik").checked = !!v.otomatik;
+  $("#yOtomatikMetin").textContent = (v.sistem === "windows" ? "Windows" : "Bilgisayar") + " açılınca sunucuyu otomatik başlat";
+  kart.querySelector(".y-surum").textContent = v.surum ? "sürüm " + v.surum : "";
   const sertifika = kart.querySelector(".y-sertifika");
   sertifika.hidden = !v.sertifika;
   sertifika.querySelector("b").textContent = parmakIziKisa(v.sertifika);
@@ -77,7 +79,7 @@ function parmakIziKisa(parmakIzi) {
 
 function yonetimKur(kart) {
   kart.innerHTML = `
-    <div class="hc-head"><span id="yNokta" class="dot"></span><b>Sunucu yönetimi</b><span class="y-durum"></span></div>
+    <div class="hc-head"><span id="yNokta" class="dot"></span><b>Sunucu yönetimi</b><small class="y-surum"></small><span class="y-durum"></span></div>
     <p class="y-detay"></p>
     <div class="hc-adres"><span>İnternet: <b class="y-public"></b></span><span>Ev ağı: <b class="y-lan"></b></span><span class="y-sertifika">Sertifika: <b></b></span></div>
     <div class="hc-blok">
@@ -90,7 +92,7 @@ function yonetimKur(kart) {
       <div class="hc-line hc-ekle"><input id="yYeniAd" maxlength="30" placeholder="Yeni oda adı" aria-label="Yeni oda adı"><input id="yYeniSifre" maxlength="32" placeholder="Şifre (isteğe bağlı)" aria-label="Yeni odanın şifresi" autocomplete="off"><button id="yEkle" type="button" class="primary">+ Oda ekle</button></div>
       <div id="yEkleNot"></div>
     </div>
-    <label id="yOtomatikWrap" class="hc-onay"><input type="checkbox" id="yOtomatik"> Windows açılınca sunucuyu otomatik başlat</label>`;
+    <label id="yOtomatikWrap" class="hc-onay"><input type="checkbox" id="yOtomatik"> <span id="yOtomatikMetin"></span></label>`;
   kart.addEventListener("input", duzenlendi);
   kart.addEventListener("keydown", enterBasildi);
   kart.addEventListener("click", tiklandi);
