@@ -12,6 +12,7 @@ paketler=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-svg-dev
   xvfb xdg-utils x11-utils xdotool twm
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev x11-apps
+  fakeroot lintian nsis
 )
 # Node.js may come from another source (its own npm); only add Debian's when none is there.
 command -v node >/dev/null 2>&1 || paketler+=(nodejs)

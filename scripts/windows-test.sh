@@ -25,3 +25,5 @@ wineboot -i </dev/null >/dev/null 2>&1
 
 cd build-windows
 ctest --output-on-failure -j 2 --timeout 900
+# The installer, made from the programs above, and its own test in a prefix of its own.
+(cd .. && ./scripts/windows-kurulum.sh --test)

@@ -24,6 +24,7 @@
 #include "platform/Platform.h"
 #include "platform/Soket.h"
 #include "sertifika/SunucuSertifikasi.h"
+#include "temel/Surum.h"
 
 using namespace talvik;
 
@@ -67,9 +68,13 @@ int main(int argc, char** argv) {
   auto okunan = secenekleriOku(static_cast<int>(isaretler.size()), isaretler.data(), std::cerr);
   if (const int* cikis = std::get_if<int>(&okunan)) return *cikis;
   const Secenekler sec = std::get<Secenekler>(okunan);
+  if (sec.surum) {
+    std::cout << "talvik-sunucu " TALVIK_SURUM "\n";
+    return 0;
+  }
 
   surecHazirla(sec.konsol);
-  calismaKlasorunuAyarla();
+  if (const auto klasor = calismaKlasorunuAyarla(sec.ayar); !klasor) olumcul("%s", klasor.hata().mesaj.c_str());
   logDosyasiAc("talvik.log");
 
   auto ayar = ayarYukle(sec.ayar);

@@ -51,6 +51,10 @@ std::vector<std::string> utf8(const QStringList& liste) {
 int main(int argc, char** argv) {
   qInstallMessageHandler(mesajIsleyici);
   const QStringList args = argumanlar(argc, argv);
+  if (args.size() == 2 && args[1] == QLatin1String("--version")) {
+    std::printf("talvik-istemci %s\n", surum);
+    return EXIT_SUCCESS;
+  }
 
   TekKopya tekKopya(QStringLiteral("%1-%2").arg(QLatin1String(uygulamaKimligi), kullaniciAnahtari()));
   switch (tekKopya.baslat(args, QDir::currentPath())) {
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(QStringLiteral("talvik-istemci"));
   QCoreApplication::setApplicationVersion(QLatin1String(surum));
-  // The program takes no options: Qt and its web engine see none of the arguments either.
+  // The program takes no options but --version alone: Qt and its web engine see none of the arguments.
   int qtArgc = 1;
   QApplication uygulama(qtArgc, argv);
   QApplication::setApplicationDisplayName(QLatin1String(urunAdi));

@@ -1,10 +1,12 @@
 #pragma once
 // The desktop client's fixed configuration; the page's script uses the same host, scheme and
 // command object name.
+#include "temel/Surum.h"
+
 namespace talvik::istemci {
 
 inline constexpr char urunAdi[] = "Talvik";
-inline constexpr char surum[] = "0.1.0";
+inline constexpr char surum[] = TALVIK_SURUM;
 // Also the key under which a second start finds the running copy.
 inline constexpr char uygulamaKimligi[] = "com.zepluva.talvik";
 inline constexpr char aciklama[] = "Talvik istemcisi";

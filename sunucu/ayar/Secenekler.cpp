@@ -14,12 +14,13 @@ struct Tanim {
   std::string Secenekler::*metin;  // a text option
 };
 
-constexpr std::array<Tanim, 5> kTanimlar{{
+constexpr std::array<Tanim, 6> kTanimlar{{
     {"arkaplan", "açılışta tarayıcıda yönetim panelini açma (Windows açılışı için)", &Secenekler::arkaplan, nullptr},
     {"ayar", "ayar dosyası", nullptr, &Secenekler::ayar},
     {"konsol", "tepsi simgesi olmadan çalış (geliştirme)", &Secenekler::konsol, nullptr},
     {"port-kapat", "modemdeki Talvik port yönlendirmesini kaldır ve çık", &Secenekler::portKapat, nullptr},
     {"upnp-kapali", "modemde otomatik port açma (geliştirme/test)", &Secenekler::upnpKapali, nullptr},
+    {"version", "sürümü yaz ve çık", &Secenekler::surum, nullptr},
 }};
 
 std::optional<bool> mantiksalCoz(std::string_view s) {

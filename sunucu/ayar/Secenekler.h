@@ -12,6 +12,7 @@ struct Secenekler {
   bool arkaplan = false;
   bool konsol = false;
   bool upnpKapali = false;
+  bool surum = false;
 };
 
 // -x or --x; -x=v or -x v for text; booleans alone, =true or =false. Parsing stops at the first

@@ -5,6 +5,7 @@
 #include "metin/Metin.h"
 #include "metin/OdaKimligi.h"
 #include "platform/Platform.h"
+#include "temel/Surum.h"
 
 namespace talvik {
 namespace {
@@ -50,6 +51,8 @@ msg Yonetim::gorunumLocked() const {
     v.GuvenilirNeden = g.neden;
     v.GuvenilirSonraki = sn(g.sonrakiDeneme);
   }
+  v.Surum = TALVIK_SURUM;
+  v.Sistem = sistemAdi();
   msg m;
   m.Type = "yonetim";
   m.Yonetim = std::move(v);

@@ -48,6 +48,8 @@ void yaz(JsonYazici& y, const yonetimView& v) {
   if (!v.GuvenilirAdres.empty()) y.anahtar("guvenilirAdres").metin(v.GuvenilirAdres).anahtar("guvenilirBitis").sayi(v.GuvenilirBitis);
   if (!v.GuvenilirNeden.empty()) y.anahtar("guvenilirNeden").metin(v.GuvenilirNeden);
   if (v.GuvenilirSonraki != 0) y.anahtar("guvenilirSonraki").sayi(v.GuvenilirSonraki);
+  if (!v.Surum.empty()) y.anahtar("surum").metin(v.Surum);
+  if (!v.Sistem.empty()) y.anahtar("sistem").metin(v.Sistem);
   y.nesneBitir();
 }
 
@@ -85,7 +87,8 @@ Sonuc<void> degerOku(const JsonDeger& d, yonetimView& v) {
                       alan("otomatikDestegi", v.OtomatikDestegi), alan("sertifika", v.Sertifika),
                       alan("guvenilir", v.Guvenilir), alan("guvenilirAdres", v.GuvenilirAdres),
                       alan("guvenilirBitis", v.GuvenilirBitis), alan("guvenilirNeden", v.GuvenilirNeden),
-                      alan("guvenilirSonraki", v.GuvenilirSonraki)});
+                      alan("guvenilirSonraki", v.GuvenilirSonraki),
+                      alan("surum", v.Surum), alan("sistem", v.Sistem)});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, msg& m) {

@@ -42,6 +42,8 @@ struct yonetimView {
   std::int64_t GuvenilirBitis = 0;
   std::string GuvenilirNeden;
   std::int64_t GuvenilirSonraki = 0;
+  std::string Surum;
+  std::string Sistem;  // "linux" or "windows"
 };
 
 struct msg {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "temel/Hata.h"
@@ -15,6 +16,12 @@ namespace talvik {
 std::vector<std::string> komutSatiri(int argc, char** argv);
 // The running program file.
 Sonuc<std::filesystem::path> programYolu();
+// Where an installed program keeps its settings, certificate and log: on Linux a program in a
+// `bin` folder (/usr/bin from the package) uses the user's data folder (XDG_DATA_HOME/talvik,
+// by default ~/.local/share/talvik); everywhere else, and on Windows, the program's own folder.
+Sonuc<std::filesystem::path> veriKlasoru(const std::filesystem::path& programKlasoru);
+// "linux" or "windows", for the texts the admin page shows about the system.
+std::string_view sistemAdi();
 
 // First thing in main, before any thread starts: readies standard error (under `konsol` on
 // Windows, the parent's console) and the stop requests that kapanisIstekleriniBekle takes.
@@ -36,6 +43,8 @@ void tepsiCalistir(const std::string& ad, const std::string& panel, std::functio
 // limit in force afterwards (0 when it is not known).
 long tanimlayiciSiniriniYukselt();
 
+// Where the package's systemd user unit lies beside the program (<prefix>/lib/systemd/user), the
+// switch enables and disables that unit; otherwise it writes the system's own start-at-logon entry.
 // The command that starts this program at logon: "\"<program path>\" -arkaplan".
 Sonuc<std::string> otomatikKomut();
 // On exactly when the stored command equals otomatikKomut(); every error reads as off.

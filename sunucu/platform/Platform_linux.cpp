@@ -1,5 +1,5 @@
-// Linux: no tray and no error window; the browser through xdg-open; starting at logon through an
-// XDG autostart entry.
+// Linux: no tray and no error window; the browser through xdg-open; starting at logon through the
+// package's systemd user unit, or an XDG autostart entry for a program outside the package.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kGirdiAdi = "talvik-sunucu.desktop";
 constexpr const char* kProgramAdi = "Talvik Sunucusu";
 constexpr const char* kArkaplan = "-arkaplan";
+constexpr const char* kBirimAdi = "talvik-sunucu.service";
 
 sigset_t kapanisSinyalleri() {
   sigset_t kume;
@@ -36,18 +37,81 @@ sigset_t kapanisSinyalleri() {
   return kume;
 }
 
-Sonuc<std::filesystem::path> girdiYolu() {
-  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "autostart" / kGirdiAdi;
+// An XDG base folder: the variable when it holds an absolute path (a relative one is invalid and
+// must be ignored), otherwise the default under the home folder.
+Sonuc<std::filesystem::path> xdgKlasoru(const char* degisken, const char* varsayilan) {
+  const char* xdg = std::getenv(degisken);
+  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg);
   const char* ev = std::getenv("HOME");
   if (!ev || ev[0] == '\0') return hata("ev klasörü bilinmiyor (HOME boş)");
-  return std::filesystem::path(ev) / ".config" / "autostart" / kGirdiAdi;
+  return std::filesystem::path(ev) / varsayilan;
+}
+
+Sonuc<std::filesystem::path> girdiYolu() {
+  auto ayar = xdgKlasoru("XDG_CONFIG_HOME", ".config");
+  if (!ayar) return ayar;
+  return *ayar / "autostart" / kGirdiAdi;
+}
+
+bool paketBirimiVar() {
+  const auto program = programYolu();
+  std::error_code hk;
+  return program && std::filesystem::exists(program->parent_path().parent_path() / "lib/systemd/user" / kBirimAdi, hk);
+}
+
+// What `systemctl --user enable` makes: a link in the user's default target's wants folder.
+bool birimAcik() {
+  const auto ayar = xdgKlasoru("XDG_CONFIG_HOME", ".config");
+  std::error_code hk;
+  return ayar && std::filesystem::is_symlink(*ayar / "systemd/user/default.target.wants" / kBirimAdi, hk);
+}
+
+// Runs `systemctl --user <islem> talvik-sunucu.service`; on failure the error carries the first
+// line systemctl wrote.
+Sonuc<void> birimAyarla(const char* islem) {
+  int boru[2];
+  if (::pipe2(boru, O_CLOEXEC) != 0) return hata(std::string("systemctl çalıştırılamadı: ") + std::strerror(errno));
+  posix_spawn_file_actions_t eylemler;
+  posix_spawn_file_actions_init(&eylemler);
+  posix_spawn_file_actions_addopen(&eylemler, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&eylemler, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&eylemler, boru[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&eylemler, 3);
+  char* argv[] = {const_cast<char*>("systemctl"), const_cast<char*>("--user"), const_cast<char*>(islem),
+                  const_cast<char*>(kBirimAdi), nullptr};
+  pid_t pid = 0;
+  const int baslatma = posix_spawnp(&pid, "systemctl", &eylemler, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&eylemler);
+  ::close(boru[1]);
+  std::string cikti;
+  char parca[512];
+  for (ssize_t n; baslatma == 0 && (n = ::read(boru[0], parca, sizeof parca)) != 0;) {
+    if (n > 0) cikti.append(parca, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(boru[0]);
+  if (baslatma != 0) return hata(std::string("systemctl çalıştırılamadı: ") + std::strerror(baslatma));
+  int durum = 0;
+  while (::waitpid(pid, &durum, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(durum) && WEXITSTATUS(durum) == 0) return {};
+  const std::string ilkSatir = cikti.substr(0, cikti.find('\n'));
+  return hata(std::string("systemd kullanıcı hizmeti ") + (std::strcmp(islem, "enable") == 0 ? "açılamadı" : "kapatılamadı") +
+              (ilkSatir.empty() ? std::string(" (systemctl başarısız oldu)") : ": " + ilkSatir));
 }
 
 }  // namespace
 
 std::vector<std::string> komutSatiri(int argc, char** argv) { return {argv, argv + argc}; }
+
+Sonuc<std::filesystem::path> veriKlasoru(const std::filesystem::path& programKlasoru) {
+  if (programKlasoru.filename() != "bin") return programKlasoru;
+  auto veri = xdgKlasoru("XDG_DATA_HOME", ".local/share");
+  if (!veri) return veri;
+  return *veri / "talvik";
+}
+
+std::string_view sistemAdi() { return "linux"; }
 
 Sonuc<std::filesystem::path> programYolu() {
   std::error_code hk;
@@ -121,6 +185,7 @@ Sonuc<std::string> otomatikKomut() {
 }
 
 bool otomatikBaslatmaAcik() {
+  if (paketBirimiVar()) return birimAcik();
   const auto girdi = girdiYolu();
   const auto program = programYolu();
   if (!girdi || !program) return false;
@@ -132,6 +197,7 @@ bool otomatikBaslatmaAcik() {
 }
 
 Sonuc<void> otomatikBaslatmaAyarla(bool ac) {
+  if (paketBirimiVar()) return birimAyarla(ac ? "enable" : "disable");
   const auto girdi = girdiYolu();
   if (!girdi) return girdi.hata();
   if (!ac) {

@@ -161,6 +161,11 @@ Sonuc<std::filesystem::path> programYolu() {
   }
 }
 
+// The installer puts the program in the user's own programs folder, where the user may write.
+Sonuc<std::filesystem::path> veriKlasoru(const std::filesystem::path& programKlasoru) { return programKlasoru; }
+
+std::string_view sistemAdi() { return "windows"; }
+
 void surecHazirla(bool konsol) {
   // A program without a console has standard error only when its starter handed one over; under
   // -konsol the console of the command prompt that started it serves instead.

@@ -33,7 +33,7 @@ TEST(Mesaj, Kodlama) {
   yoneticiyeMerhaba.Ag = ornekAg();
   yoneticiyeMerhaba.Yonetici = true;
   msg yonetim{.Type = "yonetim"};
-  yonetim.Yonetim = yonetimView{"Ev", 10, 2, {{"z", "2"}, {"a", "1&"}}, false, true, "AB:CD"};
+  yonetim.Yonetim = yonetimView{"Ev", 10, 2, {{"z", "2"}, {"a", "1&"}}, false, true, "AB:CD", "0.1.0", "linux"};
   msg bosYonetim{.Type = "yonetim"};
   bosYonetim.Yonetim = yonetimView{};
   msg aday{.Type = "candidate", .Candidate = R"({"candidate":"candidate:1","sdpMid":"0"})"};
@@ -60,7 +60,7 @@ TEST(Mesaj, Kodlama) {
        R"("upnp":"acik","detay":"Hazır \u0026 açık","cgnat":true,"elleAdr":false},"yonetici":true})" "\n"},
       {yonetim,
        R"({"type":"yonetim","yonetim":{"sunucuAdi":"Ev","maxOda":10,"odaSayisi":2,"sifreler":{"a":"1\u0026","z":"2"},)"
-       R"("otomatik":false,"otomatikDestegi":true,"sertifika":"AB:CD"}})" "\n"},
+       R"("otomatik":false,"otomatikDestegi":true,"sertifika":"AB:CD","surum":"0.1.0","sistem":"linux"}})" "\n"},
       {bosYonetim,
        R"({"type":"yonetim","yonetim":{"sunucuAdi":"","maxOda":0,"odaSayisi":0,"sifreler":{},"otomatik":false,)"
        R"("otomatikDestegi":false}})" "\n"},

@@ -97,6 +97,30 @@ TEST(Platform, OtomatikBaslatmaXdgConfigHome) {
   EXPECT_TRUE(otomatikBaslatmaAyarla(false));
 }
 
+TEST(Platform, VeriKlasoru) {
+  struct Durum {
+    const char* program;
+    const char* ev;
+    const char* xdg;
+    const char* beklenen;  // nullptr: an error
+  };
+  const Durum durumlar[] = {
+      {"/usr/bin", "/ev/ali", "/veri", "/veri/talvik"},
+      {"/kok/usr/bin", "/ev/ali", "", "/ev/ali/.local/share/talvik"},
+      {"/usr/local/bin", "/ev/ali", "goreli/yol", "/ev/ali/.local/share/talvik"},
+      {"/usr/bin", "", "", nullptr},
+      {"/ev/ali/talvik", "/ev/ali", "/veri", "/ev/ali/talvik"},
+      {"/opt/bin/talvik", "", "", "/opt/bin/talvik"},
+  };
+  for (const Durum& d : durumlar) {
+    OrtamDegiskeni ev("HOME", d.ev);
+    OrtamDegiskeni xdg("XDG_DATA_HOME", d.xdg);
+    const auto klasor = veriKlasoru(d.program);
+    ASSERT_EQ(!!klasor, d.beklenen != nullptr) << d.program;
+    if (klasor) EXPECT_EQ(klasor->string(), d.beklenen) << d.program;
+  }
+}
+
 TEST(Platform, OtomatikBaslatmaEvKlasoru) {
   GeciciKlasor k;
   OrtamDegiskeni ev("HOME", k.yol().c_str());

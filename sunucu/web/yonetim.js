@@ -55,6 +55,8 @@ export function renderYonetim() {
   degeriKoy($("#yAd"), v.sunucuAdi || "");
   $("#yOtomatikWrap").hidden = !v.otomatikDestegi;
   $("#yOtomatik").checked = !!v.otomatik;
+  $("#yOtomatikMetin").textContent = (v.sistem === "windows" ? "Windows" : "Bilgisayar") + " açılınca sunucuyu otomatik başlat";
+  kart.querySelector(".y-surum").textContent = v.surum ? "sürüm " + v.surum : "";
   const sertifika = kart.querySelector(".y-sertifika");
   sertifika.hidden = !v.sertifika;
   sertifika.querySelector("b").textContent = parmakIziKisa(v.sertifika);
@@ -106,7 +108,7 @@ function parmakIziKisa(parmakIzi) {
 
 function yonetimKur(kart) {
   kart.innerHTML = `
-    <div class="hc-head"><span id="yNokta" class="dot"></span><b>Sunucu yönetimi</b><span class="y-durum"></span></div>
+    <div class="hc-head"><span id="yNokta" class="dot"></span><b>Sunucu yönetimi</b><small class="y-surum"></small><span class="y-durum"></span></div>
     <p class="y-detay"></p>
     <div class="hc-adres"><span>İnternet: <b class="y-public"></b></span><span>Ev ağı: <b class="y-lan"></b></span><span class="y-sertifika">Sertifika: <b></b></span></div>
     <div class="hc-blok">
@@ -124,7 +126,7 @@ function yonetimKur(kart) {
       <p class="hc-aciklama">İnternetten gelen arkadaşlarınız tarayıcıda sertifika uyarısı görmez. Bilgisayarınızın internet adresi herkese açık sertifika kayıtlarında görünür; açmak Let's Encrypt'in kullanım koşullarını kabul etmektir.</p>
       <p id="yGuvenilirDurum" class="hc-aciklama"></p>
     </div>
-    <label id="yOtomatikWrap" class="hc-onay"><input type="checkbox" id="yOtomatik"> Windows açılınca sunucuyu otomatik başlat</label>`;
+    <label id="yOtomatikWrap" class="hc-onay"><input type="checkbox" id="yOtomatik"> <span id="yOtomatikMetin"></span></label>`;
   kart.addEventListener("input", duzenlendi);
   kart.addEventListener("keydown", enterBasildi);
   kart.addEventListener("click", tiklandi);

@@ -24,7 +24,8 @@ test('an administrator session is greeted with hello, yonetim, state', async () 
     assert.equal(hello.ag.port, s.port);
   }
   const { sertifika, ...gorunum } = yonetim.yonetim;
-  assert.deepEqual(gorunum, { sunucuAdi: 'Talvik Sunucusu', maxOda: 10, odaSayisi: 1, sifreler: {}, otomatik: false, otomatikDestegi: true });
+  assert.deepEqual(gorunum, { sunucuAdi: 'Talvik Sunucusu', maxOda: 10, odaSayisi: 1, sifreler: {}, otomatik: false, otomatikDestegi: true,
+                              surum: process.env.TALVIK_SURUM, sistem: 'linux' });
   assert.match(sertifika, /^([0-9A-F]{2}:){31}[0-9A-F]{2}$/);
   assert.equal(c.ham[2], '{"type":"state","rooms":[{"id":"genel","name":"Genel Sohbet","locked":false,"peers":[]}]}\n');
   await c.kapat();

@@ -97,7 +97,7 @@ export class SahteSunucu {
   }
   yonetimMesaji() {
     const sifreler = Object.fromEntries(this.odalar.filter((r) => r.password).map((r) => [r.id, r.password]));
-    return { type: "yonetim", yonetim: { sunucuAdi: this.ad, maxOda: 10, odaSayisi: this.odalar.length, sifreler, otomatik: this.otomatik, otomatikDestegi: true } };
+    return { type: "yonetim", yonetim: { sunucuAdi: this.ad, maxOda: 10, odaSayisi: this.odalar.length, sifreler, otomatik: this.otomatik, otomatikDestegi: true, surum: "9.8.7", sistem: "linux" } };
   }
 
   cik(o) {

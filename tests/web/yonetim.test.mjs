@@ -76,6 +76,8 @@ test("operations send the right admin messages and confirm with toasts", async (
   assert.equal(await admin.inputValue("#yAd"), "Deneme Sunucusu");
   assert.equal(await admin.inputValue(`${satir("gizli")} .y-sifre`), "1234");
   assert.ok(await admin.isVisible("#yOtomatikWrap"));
+  assert.equal(await admin.textContent("#yOtomatikWrap"), " Bilgisayar açılınca sunucuyu otomatik başlat");
+  assert.equal(await admin.textContent(".y-surum"), "sürüm 9.8.7");
 
   // Server name: typing marks the line, room-list updates keep the text, the view confirms.
   await admin.fill("#yAd", "  Ev Sunucusu ");

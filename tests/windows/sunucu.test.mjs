@@ -95,6 +95,7 @@ test('the start-at-logon switch writes, reads and removes the Run value', async 
     const { yonetim } = await selamlasma(yonetici);
     assert.equal(yonetim.yonetim.otomatik, false);
     assert.equal(yonetim.yonetim.otomatikDestegi, true);
+    assert.equal(yonetim.yonetim.sistem, 'windows');
     // On twice, off twice: each succeeds, and the view shows what the registry now holds.
     for (const acik of [true, true, false, false]) {
       yonetici.gonder({ type: 'admin', op: 'otomatik', on: acik });
