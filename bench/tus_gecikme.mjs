@@ -1,7 +1,9 @@
 // Push-to-talk timing through the real server: two real pages in one room, the speaker in
 // "Bas-konuş" with a microphone that never pauses. Per press: key down in the speaker's page to the
 // first packet of the voice arriving at the listener (forwarded by the server), and key up to the
-// last one. The listener's own statistics are read every few milliseconds in the page.
+// last one, and to the last sound played (the encoder goes on with silent frames for a while before
+// it falls back to its sparse DTX frames). The listener's own statistics are read every few
+// milliseconds in the page.
 //   cd tests && TALVIK_SUNUCU=../build/sunucu/talvik-sunucu node ../bench/tus_gecikme.mjs [presses]
 // Needs root (network namespace).
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -25,8 +27,9 @@ async function paketleriIzle(kimden) {
       for (const x of (await S.pc.getStats()).values()) {
         if (x.type !== 'inbound-rtp' || x.trackIdentifier !== iz) continue;
         const t = performance.timeOrigin + performance.now();
-        if (son !== null && x.packetsReceived > son) window.varislar.push({ t, n: x.packetsReceived - son });
-        son = x.packetsReceived;
+        const e = x.totalAudioEnergy ?? 0;
+        if (son !== null && (x.packetsReceived > son.n || e > son.e + 1e-7)) window.varislar.push({ t, n: x.packetsReceived - son.n, ses: e > son.e + 1e-7 });
+        son = { n: x.packetsReceived, e };
       }
       await new Promise((r) => setTimeout(r, 2));
     }
@@ -69,6 +72,7 @@ try {
 
   const basis = [];
   const birakis = [];
+  const sessiz = [];
   for (let i = 0; i < basma; i++) {
     await konusan.keyboard.down('v');
     await bekle(1000);
@@ -78,21 +82,24 @@ try {
     const v = await dinleyen.evaluate(() => varislar.splice(0));
     // The voice: arrivals from key down on that come 60 ms or less after the one before (DTX
     // keep-alives are 400 ms apart).
-    const ses = v.filter((x) => x.t > asagi);
+    const ses = v.filter((x) => x.t > asagi && x.n > 0);
     let ilk = -1;
     for (let j = 0; j + 2 < ses.length; j++) {
       if (ses[j + 2].t - ses[j].t < 120) { ilk = j; break; }
     }
     if (ilk < 0) { console.log(`basış ${i + 1}: ses gelmedi`); continue; }
     let son = ilk;
-    while (son + 1 < ses.length && ses[son + 1].t - ses[son].t <= 60) son++;
+    while (son + 1 < ses.length && ses[son + 1].t - ses[son].t <= 150) son++;
+    const duyulan = v.filter((x) => x.ses && x.t > asagi && x.t < yukari + 1000).at(-1);
     basis.push(ses[ilk].t - asagi);
     birakis.push(ses[son].t - yukari);
-    console.log(`basış ${i + 1}: ilk paket +${(ses[ilk].t - asagi).toFixed(1)} ms, son paket ${(ses[son].t - yukari).toFixed(1)} ms (tuş bırakılmasına göre)`);
+    sessiz.push(duyulan.t - yukari);
+    console.log(`basış ${i + 1}: ilk paket +${(ses[ilk].t - asagi).toFixed(1)} ms; bırakınca son paket +${(ses[son].t - yukari).toFixed(1)} ms, son çalınan ses +${(duyulan.t - yukari).toFixed(1)} ms`);
   }
   const ozet = (a) => `ortanca ${ortanca(a).toFixed(1)} ms, en az ${Math.min(...a).toFixed(1)}, en çok ${Math.max(...a).toFixed(1)}`;
   console.log(`tuşa basış → ilk iletilen paket: ${ozet(basis)}`);
   console.log(`tuş bırakılışı → son iletilen paket: ${ozet(birakis)}`);
+  console.log(`tuş bırakılışı → dinleyende son çalınan ses: ${ozet(sessiz)}`);
 } finally {
   await krom?.close();
   await s?.durdur();
