@@ -10,7 +10,7 @@ paketler=(
   clang libclang-rt-14-dev
   chromium fonts-noto-color-emoji python3-aiortc iproute2 procps pebble libnss3-tools
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin qt6-svg-dev
-  xvfb xdg-utils x11-utils xdotool twm
+  xvfb xdg-utils x11-utils xdotool twm libxi-dev
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev x11-apps
   fakeroot lintian nsis
 )

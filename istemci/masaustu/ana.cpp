@@ -16,6 +16,7 @@
 #include "SayfaSemasi.h"
 #include "TekKopya.h"
 #include "Yapilandirma.h"
+#include "platform/TusDinleyici.h"
 #include "platform/Platform.h"
 
 using namespace talvik::istemci;
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
   if (!tekKopya.dinle()) baslatilamadi(QStringLiteral("tek kopya soketi açılamadı"));
 
   BaslangicLinki baslangic(linkBul(utf8(args)));
-  Kabuk kabuk(baslangic);
+  TusDinleyici genelTus;
+  Kabuk kabuk(baslangic, genelTus);
 
   if (const auto h = linkSemasiniKaydet(QCoreApplication::applicationFilePath())) {
     std::fprintf(stderr, "talvik:// kaydedilemedi: %s\n", qUtf8Printable(h->metin));

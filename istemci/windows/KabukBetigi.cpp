@@ -11,6 +11,10 @@ const wchar_t kabukBetigi[] = LR"js((() => {
   let sira = 0;
   wv.addEventListener("message", (e) => {
     const y = e.data;
+    if (y && typeof y.tus === "string") {
+      window.dispatchEvent(new CustomEvent("talvik-tus", { detail: { kod: y.tus, basili: !!y.basili } }));
+      return;
+    }
     const coz = y && bekleyen.get(y.no);
     if (!coz) return;
     bekleyen.delete(y.no);

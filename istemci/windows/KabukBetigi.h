@@ -1,6 +1,7 @@
 #pragma once
 // talvikKabuk.cagir(komut) over the web view's messages: the page posts "<no>:<komut>", the
-// host answers {"no": <no>, "yanit": <JSON>}.
+// host answers {"no": <no>, "yanit": <JSON>}. The host's own messages ({"tus": ..., "basili": ...},
+// the push-to-talk key) become "talvik-tus" events.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -243,11 +243,16 @@ void Pencere::olaylariBagla() {
             LPWSTR ham = nullptr;
             if (!bizim || FAILED(a->TryGetWebMessageAsString(&ham))) return S_OK;
             const auto istek = kabukIstegi(metin(ham));
-            if (istek) g->PostWebMessageAsJson(genis(kabukYaniti(*istek, kabukKomutu(istek->komut, baslangic_))).c_str());
+            if (istek) g->PostWebMessageAsJson(genis(kabukYaniti(*istek, komut(istek->komut))).c_str());
             return S_OK;
           })
           .Get(),
       &t);
+}
+
+std::string Pencere::komut(const std::string& k) {
+  if (const auto kod = genelTusIstegi(k)) return tusKancasi_.izle(*kod) ? jsonMetni("windows") : "null";
+  return kabukKomutu(k, baslangic_);
 }
 
 void Pencere::bitir(PencereHatasi hata) {

@@ -10,6 +10,8 @@
 
 #include "BaslangicLinki.h"
 #include "ComIsleyici.h"
+#include "TusKancasi.h"
+#include "platform/GenisMetin.h"
 
 namespace talvik::istemci {
 
@@ -42,6 +44,8 @@ class Pencere {
   HRESULT ortamYap(const std::wstring& profil);
   HRESULT webGorunumuKur(ICoreWebView2Controller* denetleyici);
   void olaylariBagla();
+  // A page's command: the push-to-talk key here, the rest shared with the other client.
+  std::string komut(const std::string& k);
   void bitir(PencereHatasi hata);
   void oneGetir();
   void bekleyenBaslangiclar();
@@ -53,6 +57,10 @@ class Pencere {
   ComPtr<ICoreWebView2Controller> denetleyici_;
   ComPtr<ICoreWebView2> gorunum_;
   std::optional<PencereHatasi> hata_;
+  // The push-to-talk key's presses go to the page as they happen.
+  TusKancasi tusKancasi_{[this](const std::string& m) {
+    if (gorunum_) gorunum_->PostWebMessageAsJson(genis(m).c_str());
+  }};
   // Later starts wait here for the window's thread; hwnd_ is read under it by other threads.
   std::mutex mu_;
   std::vector<std::vector<std::string>> bekleyen_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "BaslangicLinki.h"
+#include "GenelTus.h"
 #include "KabukKomutu.h"
 #include "Link.h"
 #include "TarayiciDaveti.h"
@@ -82,4 +84,39 @@ TEST(TarayiciDaveti, FromInviteLinks) {
       {"talvik://h\\x:1/oda", std::nullopt},
   };
   for (const auto& [link, adres] : durumlar) EXPECT_EQ(tarayiciDavetiAdresi(link), adres) << link;
+}
+
+TEST(GenelTus, CodesByPosition) {
+  const std::tuple<const char*, int, int> durumlar[] = {
+      {"KeyV", 47, 0x2F},           {"Digit0", 11, 0x0B},          {"F8", 66, 0x42},
+      {"Space", 57, 0x39},          {"ControlLeft", 29, 0x1D},     {"ControlRight", 97, 0xE01D},
+      {"AltRight", 100, 0xE038},    {"ArrowUp", 103, 0xE048},      {"F13", 183, 0x64},
+      {"F24", 194, 0x76},           {"IntlBackslash", 86, 0x56},   {"MetaLeft", 125, 0xE05B},
+  };
+  for (const auto& [kod, evdev, tarama] : durumlar) {
+    const auto k = tusKodlari(kod);
+    ASSERT_TRUE(k) << kod;
+    EXPECT_EQ(k->evdev, evdev) << kod;
+    EXPECT_EQ(k->taramaKodu, tarama) << kod;
+  }
+  for (const char* yok : {"", "keyv", "KeyV ", "Pause", "NumLock", "F25", "Fn"}) EXPECT_FALSE(tusKodlari(yok)) << yok;
+}
+
+TEST(GenelTus, RequestAndTransitions) {
+  EXPECT_EQ(genelTusIstegi("genel_tus:KeyV"), "KeyV");
+  EXPECT_EQ(genelTusIstegi("genel_tus:"), "");
+  EXPECT_FALSE(genelTusIstegi("baslangic_linki"));
+  EXPECT_FALSE(genelTusIstegi("genel_tusKeyV"));
+
+  TusDurumu d;
+  EXPECT_FALSE(d.gecis(true)) << "nothing watched";
+  d.izle("F8");
+  EXPECT_FALSE(d.gecis(false)) << "a release first is no change";
+  EXPECT_EQ(d.gecis(true), R"({"tus":"F8","basili":true})");
+  EXPECT_FALSE(d.gecis(true)) << "repeat";
+  EXPECT_EQ(d.gecis(false), R"({"tus":"F8","basili":false})");
+  d.izle("Quote");
+  EXPECT_EQ(d.gecis(true), R"({"tus":"Quote","basili":true})");
+  d.izle("KeyB");
+  EXPECT_FALSE(d.gecis(false)) << "a new key starts released";
 }

@@ -3,6 +3,7 @@
 #include "KabukBetigi.h"
 #include "SayfaKaynagi.h"
 #include "TekKopya.h"
+#include "TusKancasi.h"
 
 using namespace talvik::istemci;
 
@@ -49,4 +50,39 @@ TEST(BizimAdres, OnlyTheBuiltInOrigin) {
   };
   for (const auto& [adres, beklenen] : durumlar) EXPECT_EQ(bizimAdres(adres), beklenen);
   EXPECT_EQ(sayfaAdresi("index.html"), L"http://talvik.localhost/index.html");
+}
+
+TEST(TusKancasi, HookEventsToPageMessages) {
+  const auto tus = [](DWORD tarama, DWORD bayrak) {
+    KBDLLHOOKSTRUCT k{};
+    k.scanCode = tarama;
+    k.flags = bayrak;
+    return k;
+  };
+  EXPECT_EQ(kancaTaramaKodu(tus(0x1D, 0)), 0x1D);
+  EXPECT_EQ(kancaTaramaKodu(tus(0x1D, LLKHF_EXTENDED | LLKHF_UP)), 0xE01D);
+
+  // Right Ctrl watched: the left one, repeats and other keys say nothing.
+  TusDurumu d;
+  d.izle("ControlRight");
+  const int sag = tusKodlari("ControlRight")->taramaKodu;
+  const std::pair<WPARAM, KBDLLHOOKSTRUCT> olaylar[] = {
+      {WM_KEYDOWN, tus(0x1D, 0)},                              // left Ctrl
+      {WM_KEYDOWN, tus(0x1D, LLKHF_EXTENDED)},                 // pressed
+      {WM_KEYDOWN, tus(0x1D, LLKHF_EXTENDED)},                 // repeat
+      {WM_KEYDOWN, tus(0x2F, 0)},                              // V
+      {WM_KEYUP, tus(0x1D, LLKHF_EXTENDED | LLKHF_UP)},        // released
+      {WM_SYSKEYDOWN, tus(0x1D, LLKHF_EXTENDED | LLKHF_ALTDOWN)},  // with Alt held
+      {WM_SYSKEYUP, tus(0x1D, LLKHF_EXTENDED | LLKHF_UP)},
+  };
+  std::vector<std::string> mesajlar;
+  for (const auto& [olay, k] : olaylar) {
+    if (const auto m = kancaMesaji(d, sag, olay, k)) mesajlar.push_back(*m);
+  }
+  EXPECT_EQ(mesajlar, (std::vector<std::string>{
+                          R"({"tus":"ControlRight","basili":true})",
+                          R"({"tus":"ControlRight","basili":false})",
+                          R"({"tus":"ControlRight","basili":true})",
+                          R"({"tus":"ControlRight","basili":false})",
+                      }));
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Hearing the push-to-talk key while any program has the focus, where the desktop allows it.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace talvik::istemci {
+
+class TusDinleyici : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TusDinleyici(QObject* ust = nullptr);
+  ~TusDinleyici() override;
+  // Hears the key named `kod` (KeyboardEvent.code) from now on; empty stops. Answers how it hears
+  // it ("x11"), or an empty text when only the page itself can.
+  QString izle(const QString& kod);
+
+ signals:
+  // The page's message for each press and release, repeats left out.
+  void degisti(const QString& mesaj);
+
+ private:
+  struct Ic;
+  std::unique_ptr<Ic> ic_;
+};
+
+}  // namespace talvik::istemci
