@@ -66,7 +66,8 @@ def kural(klasor):
 def coz(dosya, hedef):
     for taban in [os.path.dirname(dosya)] + kural(os.path.dirname(dosya))[0]:
         aday = os.path.normpath(os.path.join(taban, hedef))
-        if os.path.isfile(os.path.join(KOK, aday)):
+        # A header that CMake configures from X.h.in stands beside its template.
+        if os.path.isfile(os.path.join(KOK, aday)) or os.path.isfile(os.path.join(KOK, aday + ".in")):
             return aday
     return None
 
