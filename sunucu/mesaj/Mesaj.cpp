@@ -44,7 +44,7 @@ void yaz(JsonYazici& y, const yonetimView& v) {
   y.nesneBitir();
   y.anahtar("otomatik").mantiksal(v.Otomatik).anahtar("otomatikDestegi").mantiksal(v.OtomatikDestegi);
   if (!v.Sertifika.empty()) y.anahtar("sertifika").metin(v.Sertifika);
-  y.anahtar("guvenilir").mantiksal(v.Guvenilir);
+  if (v.Guvenilir) y.anahtar("guvenilir").mantiksal(true);
   if (!v.GuvenilirAdres.empty()) y.anahtar("guvenilirAdres").metin(v.GuvenilirAdres).anahtar("guvenilirBitis").sayi(v.GuvenilirBitis);
   if (!v.GuvenilirNeden.empty()) y.anahtar("guvenilirNeden").metin(v.GuvenilirNeden);
   if (v.GuvenilirSonraki != 0) y.anahtar("guvenilirSonraki").sayi(v.GuvenilirSonraki);

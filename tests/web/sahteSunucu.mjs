@@ -23,6 +23,7 @@ export class SahteSunucu {
     this.ag = ag ?? { port: 7400, lan: ["192.168.1.20:7400"], public: "85.105.1.2:7400", upnp: "acik", detay: "Her şey yolunda.", cgnat: false, elleAdr: false };
     this.yonetici = false; // decides the next sessions' rights
     this.otomatik = false;
+    this.guvenilir = {};
     this.oturumlar = new Set();
     this.gelenler = []; // every message received, with its session
   }
@@ -97,7 +98,7 @@ export class SahteSunucu {
   }
   yonetimMesaji() {
     const sifreler = Object.fromEntries(this.odalar.filter((r) => r.password).map((r) => [r.id, r.password]));
-    return { type: "yonetim", yonetim: { sunucuAdi: this.ad, maxOda: 10, odaSayisi: this.odalar.length, sifreler, otomatik: this.otomatik, otomatikDestegi: true, surum: "9.8.7", sistem: "linux" } };
+    return { type: "yonetim", yonetim: { sunucuAdi: this.ad, maxOda: 10, odaSayisi: this.odalar.length, sifreler, otomatik: this.otomatik, otomatikDestegi: true, surum: "9.8.7", sistem: "linux", ...this.guvenilir } };
   }
 
   cik(o) {
@@ -182,6 +183,9 @@ export class SahteSunucu {
         return this.yoneticilere();
       case "otomatik":
         this.otomatik = !!m.on;
+        return this.yoneticilere();
+      case "guvenilir-sertifika":
+        this.guvenilir = { ...this.guvenilir, guvenilir: !!m.on };
         return this.yoneticilere();
       default:
         return hata("Bilinmeyen işlem.");

@@ -68,6 +68,35 @@ test("network status on the card", async () => {
   await sunucu.durdur();
 });
 
+test("trusted certificate: the switch and the line in each state, with screenshots", async () => {
+  const sunucu = await new SahteSunucu().baslat();
+  const page = await ac(sunucu, true);
+  await page.waitForSelector("#hostCard:not([hidden])");
+  const satir = () => page.$eval("#yGuvenilirDurum", (e) => e.textContent);
+  assert.match(await satir(), /kendi sertifikasını görür/);
+  assert.equal(await page.isChecked("#yGuvenilir"), false);
+  await page.click("#yGuvenilir");
+  await page.waitForFunction(() => document.querySelector("#yGuvenilirDurum").textContent.includes("alınıyor"));
+  assert.deepEqual(sonAdmin(sunucu), { op: "guvenilir-sertifika", on: true });
+
+  const gelecek = Math.round(Date.now() / 1000) + 3600;
+  const tablo = [
+    ["verildi", { guvenilirAdres: "85.1.1.1", guvenilirBitis: gelecek }, /85\.1\.1\.1 için güvenilir sertifika alır \(.+ tarihine kadar\)/],
+    ["adres-yok", { guvenilirNeden: "İnternet adresi bulunamadı." }, /^Güvenilir sertifika yok: İnternet adresi bulunamadı\.$/],
+    ["port", { guvenilirNeden: "Modemde 80 portu bu bilgisayara açılamadı.", guvenilirSonraki: gelecek }, /açılamadı\. Sonraki deneme: \d\d:\d\d\.$/],
+    ["reddedildi", { guvenilirNeden: "Sertifika makamı isteği reddetti.", guvenilirSonraki: gelecek }, /reddetti\. Sonraki deneme/],
+  ];
+  for (const [ad, alanlar, desen] of tablo) {
+    sunucu.guvenilir = { guvenilir: true, ...alanlar };
+    sunucu.yoneticilere();
+    await page.waitForFunction((d) => new RegExp(d).test(document.querySelector("#yGuvenilirDurum").textContent), desen.source);
+    assert.equal(await page.isChecked("#yGuvenilir"), true);
+    await ekranGoruntusu(page, `yonetim-guvenilir-${ad}`);
+  }
+  await page.close();
+  await sunucu.durdur();
+});
+
 test("operations send the right admin messages and confirm with toasts", async () => {
   const sunucu = await new SahteSunucu().baslat();
   const admin = await ac(sunucu, true);
