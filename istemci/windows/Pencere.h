@@ -14,7 +14,15 @@
 namespace talvik::istemci {
 
 struct PencereHatasi {
-  enum class Tur { yukleyiciYok, calismaZamaniYok, pencereYok, webGorunumuYok };
+  enum class Tur {
+    yukleyiciYok,
+    yukleyiciUyumsuz,
+    calismaZamaniYok,
+    pencereYok,
+    webGorunumuYok,
+    webGorunumuGecikti,
+    tarayiciKapandi
+  };
   Tur tur;
   HRESULT kod;
 };
@@ -41,10 +49,15 @@ class Pencere {
   std::optional<PencereHatasi> pencereYap();
   HRESULT ortamYap(const std::wstring& profil);
   HRESULT webGorunumuKur(ICoreWebView2Controller* denetleyici);
-  void olaylariBagla();
+  void sayfayiAc();
+  HRESULT olaylariBagla();
+  void kabukMesaji(ICoreWebView2WebMessageReceivedEventArgs& mesaj);
   void bitir(PencereHatasi hata);
   void oneGetir();
   void bekleyenBaslangiclar();
+  // A link for the page: now when the page has asked for its start-up link (it has defined
+  // talvikLinkAc by then), otherwise once it does.
+  void linkVer(const std::string& link);
 
   BaslangicLinki& baslangic_;
   HMODULE yukleyici_ = nullptr;
@@ -52,7 +65,11 @@ class Pencere {
   ComPtr<ICoreWebView2Environment> ortam_;
   ComPtr<ICoreWebView2Controller> denetleyici_;
   ComPtr<ICoreWebView2> gorunum_;
+  // Put when our own response for a page request cannot be built: the request never goes out.
+  ComPtr<ICoreWebView2WebResourceResponse> kapali_;
   std::optional<PencereHatasi> hata_;
+  bool sayfaHazir_ = false;
+  std::vector<std::string> bekleyenLinkler_;
   // Later starts wait here for the window's thread; hwnd_ is read under it by other threads.
   std::mutex mu_;
   std::vector<std::vector<std::string>> bekleyen_;
