@@ -11,14 +11,18 @@ char kucuk(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
+bool linkMi(std::string_view metin) {
+  if (metin.size() < kSema.size()) return false;
+  // Only ASCII letters fold: a Unicode-aware comparison could match other look-alike texts.
+  for (std::size_t k = 0; k < kSema.size(); ++k) {
+    if (kucuk(metin[k]) != kSema[k]) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> linkBul(const std::vector<std::string>& argumanlar) {
   for (std::size_t i = 1; i < argumanlar.size(); ++i) {
-    // Only ASCII letters fold: a Unicode-aware comparison could match other look-alike texts.
-    const std::string& a = argumanlar[i];
-    if (a.size() < kSema.size()) continue;
-    bool esit = true;
-    for (std::size_t k = 0; k < kSema.size() && esit; ++k) esit = kucuk(a[k]) == kSema[k];
-    if (esit) return a;
+    if (linkMi(argumanlar[i])) return argumanlar[i];
   }
   return std::nullopt;
 }

@@ -7,8 +7,9 @@
 
 namespace talvik::istemci {
 
-// The first argument after the program path that starts with "talvik://" in any case of ASCII
-// letters, as it was given.
+// Whether the text starts with "talvik://" in any case of ASCII letters.
+bool linkMi(std::string_view metin);
+// The first argument after the program path that is a link, as it was given.
 std::optional<std::string> linkBul(const std::vector<std::string>& argumanlar);
 // The text as a JavaScript/JSON string literal.
 std::string jsonMetni(std::string_view metin);

@@ -1,6 +1,7 @@
 #include "Pencere.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "KabukBetigi.h"
 #include "KabukKomutu.h"
@@ -17,19 +18,30 @@ namespace {
 constexpr wchar_t kSinif[] = L"TalvikIstemci";
 constexpr wchar_t kYukleyici[] = L"WebView2Loader.dll";
 constexpr UINT kIkinciBaslangic = WM_APP + 1;
-// Voices that arrive must play without a click on each.
-constexpr wchar_t kTarayiciArgumanlari[] = L"--autoplay-policy=no-user-gesture-required";
+constexpr UINT_PTR kKurulumZamanlayicisi = 1;
+// A web view is usually ready within seconds; one that is not after this will never be, and the
+// hidden window would hold the single-copy pipe for nothing.
+constexpr UINT kKurulumSuresiMs = 60000;
+// Voices that arrive must play without a click on each. The pages' host never resolves: every
+// request for it is answered from memory, and none may reach whatever listens on this computer.
+constexpr wchar_t kTarayiciArgumanlari[] =
+    L"--autoplay-policy=no-user-gesture-required --host-resolver-rules=\"MAP talvik.localhost ~NOTFOUND\"";
+// The browser's own keys (F5 and Ctrl+R reload the page and drop the call) and its developer
+// tools are for the developer's build only.
+#ifdef NDEBUG
+constexpr BOOL kGelistirici = FALSE;
+#else
+constexpr BOOL kGelistirici = TRUE;
+#endif
 
 using OrtamYapIslevi = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 using SurumIslevi = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 
-int olcekle(int mantiksal) { return MulDiv(mantiksal, static_cast<int>(GetDpiForSystem()), 96); }
-
-// The outer size of a window whose client area has the logical size given.
-SIZE disBoyut(int en, int boy) {
-  RECT r{0, 0, olcekle(en), olcekle(boy)};
-  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+// The outer size of a window whose client area has the logical size given, at the window's DPI.
+SIZE disBoyut(int en, int boy, UINT dpi) {
+  RECT r{0, 0, MulDiv(en, static_cast<int>(dpi), 96), MulDiv(boy, static_cast<int>(dpi), 96)};
+  AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
   return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -43,18 +55,28 @@ bool calismaZamaniYok(HRESULT kod) {
   return kod == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || kod == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 }
 
+PencereHatasi olusturmaHatasi(HRESULT kod) {
+  return {calismaZamaniYok(kod) ? PencereHatasi::Tur::calismaZamaniYok : PencereHatasi::Tur::webGorunumuYok, kod};
+}
+
 }  // namespace
 
 std::string hataAciklamasi(const PencereHatasi& hata) {
   switch (hata.tur) {
     case PencereHatasi::Tur::yukleyiciYok:
       return "WebView2Loader.dll programın yanında bulunamadı: " + hataMetni(hata.kod);
+    case PencereHatasi::Tur::yukleyiciUyumsuz:
+      return "programın yanındaki WebView2Loader.dll bu programa uygun değil (64 bit x64 sürümü gerekir)";
     case PencereHatasi::Tur::calismaZamaniYok:
       return "Microsoft Edge WebView2 Çalışma Zamanı bu bilgisayarda kurulu değil";
     case PencereHatasi::Tur::pencereYok:
       return "pencere oluşturulamadı: " + hataMetni(hata.kod);
     case PencereHatasi::Tur::webGorunumuYok:
       return "web görünümü oluşturulamadı: " + hataMetni(hata.kod);
+    case PencereHatasi::Tur::webGorunumuGecikti:
+      return "web görünümü " + std::to_string(kKurulumSuresiMs / 1000) + " saniyede hazır olmadı";
+    case PencereHatasi::Tur::tarayiciKapandi:
+      return "web görünümünün tarayıcı süreci beklenmedik biçimde kapandı";
   }
   return {};
 }
@@ -62,11 +84,14 @@ std::string hataAciklamasi(const PencereHatasi& hata) {
 std::string hataCozumu(const PencereHatasi& hata) {
   switch (hata.tur) {
     case PencereHatasi::Tur::yukleyiciYok:
-      return "talvik-istemci.exe ile WebView2Loader.dll aynı klasörde durmalı.";
+    case PencereHatasi::Tur::yukleyiciUyumsuz:
+      return "talvik-istemci.exe ile birlikte gelen WebView2Loader.dll aynı klasörde durmalı.";
     case PencereHatasi::Tur::calismaZamaniYok:
       return "Çalışma zamanını Microsoft'un WebView2 sayfasındaki \"Evergreen\" kurucusuyla kurup Talvik'i yeniden açın.";
     case PencereHatasi::Tur::pencereYok:
     case PencereHatasi::Tur::webGorunumuYok:
+    case PencereHatasi::Tur::webGorunumuGecikti:
+    case PencereHatasi::Tur::tarayiciKapandi:
       return "Talvik'i yeniden açmayı deneyin.";
   }
   return {};
@@ -74,9 +99,14 @@ std::string hataCozumu(const PencereHatasi& hata) {
 
 std::optional<PencereHatasi> Pencere::calistir() {
   const auto yukleyiciYolu = programYolu().parent_path() / kYukleyici;
-  // Its full path: a DLL of that name elsewhere on the search path is not ours.
-  yukleyici_ = LoadLibraryExW(yukleyiciYolu.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!yukleyici_) return PencereHatasi{PencereHatasi::Tur::yukleyiciYok, HRESULT_FROM_WIN32(GetLastError())};
+  // Its full path, and its own dependencies from the system only.
+  yukleyici_ = LoadLibraryExW(yukleyiciYolu.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!yukleyici_) {
+    const DWORD kod = GetLastError();
+    // A 32-bit (or otherwise foreign) file under that name is there, just not usable.
+    const auto tur = kod == ERROR_BAD_EXE_FORMAT ? PencereHatasi::Tur::yukleyiciUyumsuz : PencereHatasi::Tur::yukleyiciYok;
+    return PencereHatasi{tur, HRESULT_FROM_WIN32(kod)};
+  }
   const auto surumAl = reinterpret_cast<SurumIslevi>(
       reinterpret_cast<void*>(GetProcAddress(yukleyici_, "GetAvailableCoreWebView2BrowserVersionString")));
   const auto ortamYapIslevi = reinterpret_cast<OrtamYapIslevi>(
@@ -89,6 +119,7 @@ std::optional<PencereHatasi> Pencere::calistir() {
   if (FAILED(surumKodu) || metin(surum).empty()) return PencereHatasi{PencereHatasi::Tur::calismaZamaniYok, surumKodu};
 
   if (auto h = pencereYap()) return h;
+  SetTimer(hwnd_, kKurulumZamanlayicisi, kKurulumSuresiMs, nullptr);
   // The page's storage lives in the user's own local data, so it survives restarts.
   const auto veri = yerelVeriKlasoru();
   const std::wstring profil = veri ? (*veri / L"WebView2").wstring() : std::wstring();
@@ -97,9 +128,9 @@ std::optional<PencereHatasi> Pencere::calistir() {
       isleyici<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [this](HRESULT sonuc, ICoreWebView2Environment* ortam) -> HRESULT {
+            if (!hwnd_) return S_OK;  // too late: the window has given up
             if (FAILED(sonuc) || !ortam) {
-              bitir({calismaZamaniYok(sonuc) ? PencereHatasi::Tur::calismaZamaniYok : PencereHatasi::Tur::webGorunumuYok,
-                     sonuc});
+              bitir(olusturmaHatasi(FAILED(sonuc) ? sonuc : E_FAIL));
               return S_OK;
             }
             ortam_ = ortam;
@@ -107,6 +138,7 @@ std::optional<PencereHatasi> Pencere::calistir() {
                 hwnd_, isleyici<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                            IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                            [this](HRESULT sonuc, ICoreWebView2Controller* denetleyici) -> HRESULT {
+                             if (!hwnd_) return S_OK;
                              const HRESULT k = FAILED(sonuc) || !denetleyici ? sonuc : webGorunumuKur(denetleyici);
                              if (FAILED(k) || !denetleyici) bitir({PencereHatasi::Tur::webGorunumuYok, FAILED(k) ? k : E_FAIL});
                              return S_OK;
@@ -116,9 +148,7 @@ std::optional<PencereHatasi> Pencere::calistir() {
             return S_OK;
           })
           .Get());
-  if (FAILED(kod)) {
-    bitir({calismaZamaniYok(kod) ? PencereHatasi::Tur::calismaZamaniYok : PencereHatasi::Tur::webGorunumuYok, kod});
-  }
+  if (FAILED(kod)) bitir(olusturmaHatasi(kod));
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);
@@ -141,13 +171,18 @@ std::optional<PencereHatasi> Pencere::pencereYap() {
   sinif.hIconSm = static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                 GetSystemMetrics(SM_CYSMICON), 0));
   if (!RegisterClassExW(&sinif)) return PencereHatasi{PencereHatasi::Tur::pencereYok, HRESULT_FROM_WIN32(GetLastError())};
-  const SIZE boyut = disBoyut(baslangicGenisligi, baslangicYuksekligi);
+  const SIZE boyut = disBoyut(baslangicGenisligi, baslangicYuksekligi, GetDpiForSystem());
   // Hidden until the web view is in it: a failure shows only the error window.
   const HWND h = CreateWindowExW(0, kSinif, genis(urunAdi).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                  boyut.cx, boyut.cy, nullptr, nullptr, program, this);
   if (!h) return PencereHatasi{PencereHatasi::Tur::pencereYok, HRESULT_FROM_WIN32(GetLastError())};
+  // The system placed it on a monitor whose scale may not be the system's.
+  const SIZE yerinde = disBoyut(baslangicGenisligi, baslangicYuksekligi, GetDpiForWindow(h));
+  SetWindowPos(h, nullptr, 0, 0, yerinde.cx, yerinde.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   std::lock_guard kilit(mu_);
   hwnd_ = h;
+  // Starts that came before the window wait for it.
+  if (!bekleyen_.empty()) PostMessageW(hwnd_, kIkinciBaslangic, 0, 0);
   return std::nullopt;
 }
 
@@ -155,74 +190,116 @@ HRESULT Pencere::webGorunumuKur(ICoreWebView2Controller* denetleyici) {
   denetleyici_ = denetleyici;
   HRESULT k = denetleyici_->get_CoreWebView2(&gorunum_);
   if (FAILED(k)) return k;
+  if (!gorunum_) return E_NOINTERFACE;
   ComPtr<ICoreWebView2Settings> ayar;
   if (SUCCEEDED(gorunum_->get_Settings(&ayar))) {
     ayar->put_IsStatusBarEnabled(FALSE);
     ayar->put_AreHostObjectsAllowed(FALSE);
     ayar->put_IsWebMessageEnabled(TRUE);
+    ayar->put_AreDevToolsEnabled(kGelistirici);
+    ComPtr<ICoreWebView2Settings3> ayar3;
+    if (SUCCEEDED(ayar->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(ayar3.GetAddressOf())))) ayar3->put_AreBrowserAcceleratorKeysEnabled(kGelistirici);
   }
-  olaylariBagla();
-  if (FAILED(k = gorunum_->AddScriptToExecuteOnDocumentCreated(kabukBetigi, nullptr))) return k;
-  if (FAILED(k = gorunum_->Navigate(sayfaAdresi("index.html").c_str()))) return k;
+  if (FAILED(k = olaylariBagla())) return k;
+  // The bridge must be in every document before the first one starts: Navigate waits for it.
+  return gorunum_->AddScriptToExecuteOnDocumentCreated(
+      kabukBetigi, isleyici<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                       IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                       [this](HRESULT sonuc, LPCWSTR) -> HRESULT {
+                         if (!hwnd_) return S_OK;
+                         if (FAILED(sonuc)) bitir({PencereHatasi::Tur::webGorunumuYok, sonuc});
+                         else sayfayiAc();
+                         return S_OK;
+                       })
+                       .Get());
+}
+
+void Pencere::sayfayiAc() {
+  const HRESULT k = gorunum_->Navigate(sayfaAdresi("index.html").c_str());
+  if (FAILED(k)) {
+    bitir({PencereHatasi::Tur::webGorunumuYok, k});
+    return;
+  }
+  KillTimer(hwnd_, kKurulumZamanlayicisi);
   RECT r;
   GetClientRect(hwnd_, &r);
   denetleyici_->put_Bounds(r);
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
   denetleyici_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  return S_OK;
 }
 
-void Pencere::olaylariBagla() {
+HRESULT Pencere::olaylariBagla() {
   EventRegistrationToken t;
+  // Made once now: a request whose own response cannot be built gets this one instead, so it
+  // never falls through to the network.
+  HRESULT k = ortam_->CreateWebResourceResponse(nullptr, 503, L"Service Unavailable",
+                                                L"Content-Type: text/plain; charset=utf-8", &kapali_);
+  if (FAILED(k)) return k;
   const std::wstring filtre = sayfaAdresi("*");
   // Workers and worklets (the microphone gate) fetch their scripts too.
   ComPtr<ICoreWebView2_22> g22;
   if (SUCCEEDED(gorunum_->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(g22.GetAddressOf())))) {
-    g22->AddWebResourceRequestedFilterWithRequestSourceKinds(filtre.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                                                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+    k = g22->AddWebResourceRequestedFilterWithRequestSourceKinds(filtre.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                                                 COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
   } else {
-    gorunum_->AddWebResourceRequestedFilter(filtre.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    k = gorunum_->AddWebResourceRequestedFilter(filtre.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   }
-  gorunum_->add_WebResourceRequested(
+  if (FAILED(k)) return k;
+  k = gorunum_->add_WebResourceRequested(
       isleyici<ICoreWebView2WebResourceRequestedEventHandler>(
           IID_ICoreWebView2WebResourceRequestedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) -> HRESULT {
             ComPtr<ICoreWebView2WebResourceRequest> istek;
             LPWSTR adres = nullptr;
-            if (FAILED(a->get_Request(&istek)) || FAILED(istek->get_Uri(&adres))) return S_OK;
-            const std::wstring a16 = adres;
+            ComPtr<ICoreWebView2WebResourceResponse> yanit;
+            if (SUCCEEDED(a->get_Request(&istek)) && SUCCEEDED(istek->get_Uri(&adres)) && adres) {
+              yanit = sayfaYaniti(*ortam_.Get(), adres);
+            }
             CoTaskMemFree(adres);
-            if (const auto yanit = sayfaYaniti(*ortam_.Get(), a16)) a->put_Response(yanit.Get());
+            a->put_Response(yanit ? yanit.Get() : kapali_.Get());
             return S_OK;
           })
           .Get(),
       &t);
-  // Of all the page may ask for, only the microphone, and only our own pages.
+  if (FAILED(k)) return k;
+  // Our own pages get the microphone and may play sound; nothing else is granted. No decision is
+  // kept in the profile, so none outlives the program that made it.
   gorunum_->add_PermissionRequested(
       isleyici<ICoreWebView2PermissionRequestedEventHandler>(
           IID_ICoreWebView2PermissionRequestedEventHandler,
           [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* a) -> HRESULT {
             COREWEBVIEW2_PERMISSION_KIND tur{};
             LPWSTR adres = nullptr;
-            a->get_PermissionKind(&tur);
+            const bool okundu = SUCCEEDED(a->get_PermissionKind(&tur));
             const bool bizim = SUCCEEDED(a->get_Uri(&adres)) && adres && bizimAdres(adres);
             CoTaskMemFree(adres);
-            const bool izin = tur == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE && bizim;
+            const bool izin = okundu && bizim &&
+                              (tur == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE || tur == COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY);
+            ComPtr<ICoreWebView2PermissionRequestedEventArgs3> a3;
+            if (SUCCEEDED(a->QueryInterface(IID_ICoreWebView2PermissionRequestedEventArgs3,
+                                            reinterpret_cast<void**>(a3.GetAddressOf())))) {
+              a3->put_SavesInProfile(FALSE);
+            }
             a->put_State(izin ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
             return S_OK;
           })
           .Get(),
       &t);
-  // The window shows only the built-in pages; nothing opens windows of its own.
+  // The window shows only the built-in pages; a talvik:// link clicked in them is handed to the
+  // page as a later start's would be.
   gorunum_->add_NavigationStarting(
       isleyici<ICoreWebView2NavigationStartingEventHandler>(
           IID_ICoreWebView2NavigationStartingEventHandler,
-          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
-            LPWSTR adres = nullptr;
-            const bool bizim = SUCCEEDED(a->get_Uri(&adres)) && adres && bizimAdres(adres);
-            CoTaskMemFree(adres);
-            if (!bizim) a->put_Cancel(TRUE);
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) -> HRESULT {
+            LPWSTR w = nullptr;
+            const std::string adres = SUCCEEDED(a->get_Uri(&w)) ? metin(w) : std::string();
+            if (bizimAdres(genis(adres))) {
+              sayfaHazir_ = false;  // a new document: its talvikLinkAc does not exist yet
+              return S_OK;
+            }
+            a->put_Cancel(TRUE);
+            if (linkMi(adres)) linkVer(adres);
             return S_OK;
           })
           .Get(),
@@ -230,24 +307,62 @@ void Pencere::olaylariBagla() {
   gorunum_->add_NewWindowRequested(
       isleyici<ICoreWebView2NewWindowRequestedEventHandler>(
           IID_ICoreWebView2NewWindowRequestedEventHandler,
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) -> HRESULT { return a->put_Handled(TRUE); })
+          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) -> HRESULT {
+            LPWSTR w = nullptr;
+            const std::string adres = SUCCEEDED(a->get_Uri(&w)) ? metin(w) : std::string();
+            a->put_Handled(TRUE);
+            if (linkMi(adres)) linkVer(adres);
+            return S_OK;
+          })
           .Get(),
       &t);
   gorunum_->add_WebMessageReceived(
       isleyici<ICoreWebView2WebMessageReceivedEventHandler>(
           IID_ICoreWebView2WebMessageReceivedEventHandler,
-          [this](ICoreWebView2* g, ICoreWebView2WebMessageReceivedEventArgs* a) -> HRESULT {
-            LPWSTR kaynak = nullptr;
-            const bool bizim = SUCCEEDED(a->get_Source(&kaynak)) && kaynak && bizimAdres(kaynak);
-            CoTaskMemFree(kaynak);
-            LPWSTR ham = nullptr;
-            if (!bizim || FAILED(a->TryGetWebMessageAsString(&ham))) return S_OK;
-            const auto istek = kabukIstegi(metin(ham));
-            if (istek) g->PostWebMessageAsJson(genis(kabukYaniti(*istek, komut(istek->komut))).c_str());
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) -> HRESULT {
+            kabukMesaji(*a);
             return S_OK;
           })
           .Get(),
       &t);
+  // A renderer that ended takes the page with it: load it again. Without the browser process
+  // nothing is left to show.
+  gorunum_->add_ProcessFailed(
+      isleyici<ICoreWebView2ProcessFailedEventHandler>(
+          IID_ICoreWebView2ProcessFailedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND tur{};
+            if (FAILED(a->get_ProcessFailedKind(&tur))) return S_OK;
+            if (tur == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+              bitir({PencereHatasi::Tur::tarayiciKapandi, E_FAIL});
+            } else if (tur == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && gorunum_) {
+              gorunum_->Reload();
+            }
+            return S_OK;
+          })
+          .Get(),
+      &t);
+  return S_OK;
+}
+
+void Pencere::kabukMesaji(ICoreWebView2WebMessageReceivedEventArgs& a) {
+  LPWSTR kaynak = nullptr;
+  const bool bizim = SUCCEEDED(a.get_Source(&kaynak)) && kaynak && bizimAdres(kaynak);
+  CoTaskMemFree(kaynak);
+  LPWSTR ham = nullptr;
+  if (!bizim || FAILED(a.TryGetWebMessageAsString(&ham))) return;
+  const auto istek = kabukIstegi(metin(ham));
+  if (!istek || !gorunum_) return;
+  gorunum_->PostWebMessageAsJson(genis(kabukYaniti(*istek, komut(istek->komut))).c_str());
+  if (istek->komut != "baslangic_linki") return;
+  // The page has its talvikLinkAc now: links that came meanwhile follow its start-up link.
+  sayfaHazir_ = true;
+  for (const auto& link : std::exchange(bekleyenLinkler_, {})) linkVer(link);
+}
+
+void Pencere::linkVer(const std::string& link) {
+  if (sayfaHazir_ && gorunum_) gorunum_->ExecuteScript(genis(linkAcBetigi(link)).c_str(), nullptr);
+  else bekleyenLinkler_.push_back(link);
 }
 
 std::string Pencere::komut(const std::string& k) {
@@ -262,9 +377,9 @@ void Pencere::bitir(PencereHatasi hata) {
 
 void Pencere::ikinciBaslangic(std::vector<std::string> argumanlar) {
   std::lock_guard kilit(mu_);
-  if (!hwnd_) return;  // no window: the start has nothing to reach
   bekleyen_.push_back(std::move(argumanlar));
-  PostMessageW(hwnd_, kIkinciBaslangic, 0, 0);
+  // Before the window exists, pencereYap posts it.
+  if (hwnd_) PostMessageW(hwnd_, kIkinciBaslangic, 0, 0);
 }
 
 void Pencere::bekleyenBaslangiclar() {
@@ -275,8 +390,7 @@ void Pencere::bekleyenBaslangiclar() {
   }
   for (const auto& argumanlar : alinan) {
     oneGetir();
-    const auto link = linkBul(argumanlar);
-    if (link && gorunum_) gorunum_->ExecuteScript(genis(linkAcBetigi(*link)).c_str(), nullptr);
+    if (const auto link = linkBul(argumanlar)) linkVer(*link);
   }
 }
 
@@ -302,6 +416,12 @@ LRESULT Pencere::mesaj(HWND h, UINT mesaj, WPARAM w, LPARAM l) {
     case kIkinciBaslangic:
       bekleyenBaslangiclar();
       return 0;
+    case WM_TIMER:
+      if (w == kKurulumZamanlayicisi) {
+        KillTimer(h, w);
+        bitir({PencereHatasi::Tur::webGorunumuGecikti, HRESULT_FROM_WIN32(ERROR_TIMEOUT)});
+      }
+      return 0;
     case WM_SIZE:
       if (denetleyici_) {
         RECT r;
@@ -309,6 +429,12 @@ LRESULT Pencere::mesaj(HWND h, UINT mesaj, WPARAM w, LPARAM l) {
         denetleyici_->put_Bounds(r);
       }
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: the size the system suggests keeps the logical size.
+      const RECT* r = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(h, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_SETFOCUS:
       // The page takes the keyboard whenever the window does.
       if (denetleyici_) denetleyici_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -317,7 +443,7 @@ LRESULT Pencere::mesaj(HWND h, UINT mesaj, WPARAM w, LPARAM l) {
       if (denetleyici_) denetleyici_->NotifyParentWindowPositionChanged();
       return 0;
     case WM_GETMINMAXINFO: {
-      const SIZE en = disBoyut(enAzGenislik, enAzYukseklik);
+      const SIZE en = disBoyut(enAzGenislik, enAzYukseklik, GetDpiForWindow(h));
       reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {en.cx, en.cy};
       return 0;
     }

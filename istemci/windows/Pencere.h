@@ -16,7 +16,15 @@
 namespace talvik::istemci {
 
 struct PencereHatasi {
-  enum class Tur { yukleyiciYok, calismaZamaniYok, pencereYok, webGorunumuYok };
+  enum class Tur {
+    yukleyiciYok,
+    yukleyiciUyumsuz,
+    calismaZamaniYok,
+    pencereYok,
+    webGorunumuYok,
+    webGorunumuGecikti,
+    tarayiciKapandi
+  };
   Tur tur;
   HRESULT kod;
 };
@@ -43,12 +51,17 @@ class Pencere {
   std::optional<PencereHatasi> pencereYap();
   HRESULT ortamYap(const std::wstring& profil);
   HRESULT webGorunumuKur(ICoreWebView2Controller* denetleyici);
-  void olaylariBagla();
+  void sayfayiAc();
+  HRESULT olaylariBagla();
+  void kabukMesaji(ICoreWebView2WebMessageReceivedEventArgs& mesaj);
   // A page's command: the push-to-talk key here, the rest shared with the other client.
   std::string komut(const std::string& k);
   void bitir(PencereHatasi hata);
   void oneGetir();
   void bekleyenBaslangiclar();
+  // A link for the page: now when the page has asked for its start-up link (it has defined
+  // talvikLinkAc by then), otherwise once it does.
+  void linkVer(const std::string& link);
 
   BaslangicLinki& baslangic_;
   HMODULE yukleyici_ = nullptr;
@@ -56,7 +69,11 @@ class Pencere {
   ComPtr<ICoreWebView2Environment> ortam_;
   ComPtr<ICoreWebView2Controller> denetleyici_;
   ComPtr<ICoreWebView2> gorunum_;
+  // Put when our own response for a page request cannot be built: the request never goes out.
+  ComPtr<ICoreWebView2WebResourceResponse> kapali_;
   std::optional<PencereHatasi> hata_;
+  bool sayfaHazir_ = false;
+  std::vector<std::string> bekleyenLinkler_;
   // The push-to-talk key's presses go to the page as they happen.
   TusKancasi tusKancasi_{[this](const std::string& m) {
     if (gorunum_) gorunum_->PostWebMessageAsJson(genis(m).c_str());

@@ -40,10 +40,14 @@ ComPtr<ICoreWebView2WebResourceResponse> sayfaYaniti(ICoreWebView2Environment& o
   const std::string govde = var ? *icerik : std::string();
   ComPtr<IStream> akis;
   akis.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(govde.data()), static_cast<UINT>(govde.size())));
+  if (!akis) return nullptr;
   const std::wstring basliklar =
       var ? L"Content-Type: " + genis(tur) + L"\r\nCache-Control: no-cache" : L"Content-Type: text/plain; charset=utf-8";
   ComPtr<ICoreWebView2WebResourceResponse> yanit;
-  ortam.CreateWebResourceResponse(akis.Get(), var ? 200 : 404, var ? L"OK" : L"Not Found", basliklar.c_str(), &yanit);
+  if (FAILED(ortam.CreateWebResourceResponse(akis.Get(), var ? 200 : 404, var ? L"OK" : L"Not Found", basliklar.c_str(),
+                                             &yanit))) {
+    return nullptr;
+  }
   return yanit;
 }
 

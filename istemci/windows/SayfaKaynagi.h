@@ -16,7 +16,7 @@ namespace talvik::istemci {
 std::wstring sayfaAdresi(std::string_view dosya);
 // Whether an address or origin is that of the built-in pages.
 bool bizimAdres(std::wstring_view adres);
-// The requested file with its content type, or 404.
+// The requested file with its content type, or 404; none when the response cannot be built.
 ComPtr<ICoreWebView2WebResourceResponse> sayfaYaniti(ICoreWebView2Environment& ortam, std::wstring_view adres);
 
 }  // namespace talvik::istemci

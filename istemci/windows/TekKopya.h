@@ -1,7 +1,7 @@
 #pragma once
-// One running copy per user: a later start hands its arguments and working folder to it over a
-// named pipe. The pipe exists only as long as the copy that made it, so a crashed copy never
-// blocks the next start.
+// One running copy per user and session: a later start hands its arguments and working folder to
+// it over a named pipe. The pipe exists only as long as the copy that made it, so a crashed copy
+// never blocks the next start.
 #include <windows.h>
 
 #include <functional>
@@ -13,11 +13,12 @@ namespace talvik::istemci {
 
 class TekKopya {
  public:
-  enum class Sonuc { ilkKopya, devredildi, ulasilamadi };
+  // yabanci: the pipe is held by a program of another user or session; nothing was handed to it.
+  enum class Sonuc { ilkKopya, devredildi, ulasilamadi, yabanci };
   // Runs on the facility's own thread for each later start.
   using Isleyici = std::function<void(std::vector<std::string> argumanlar, std::string klasor)>;
 
-  explicit TekKopya(std::wstring anahtar);
+  explicit TekKopya(const std::wstring& anahtar);
   ~TekKopya();
   TekKopya(const TekKopya&) = delete;
   TekKopya& operator=(const TekKopya&) = delete;
@@ -31,13 +32,20 @@ class TekKopya {
   void birak();
 
  private:
+  void dinleDongusu();
   void arayaniKarsila();
 
   std::wstring ad_;
   HANDLE boru_ = INVALID_HANDLE_VALUE;
+  HANDLE dur_ = nullptr;
+  HANDLE gc_ = nullptr;
   Isleyici isleyici_;
-  std::jthread iplik_;
+  std::thread iplik_;
 };
+
+// The pipe's name for a key: the key and this process's session, so that each session (the
+// console, a remote desktop) has its own copy.
+std::wstring boruAdi(const std::wstring& anahtar);
 
 // The message of a start: the argument count, then each argument and the folder, each as its
 // length and its UTF-8 bytes (lengths as 4 bytes, little-endian).

@@ -36,6 +36,8 @@ namespace {
 }  // namespace
 
 int main() {
+  // Started from Downloads, say: DLLs that load later come from the system, never from beside us.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   _setmode(_fileno(stderr), _O_BINARY);
   const std::vector<std::string> argumanlar = komutSatiri();
   const std::optional<std::string> link = linkBul(argumanlar);
@@ -51,6 +53,10 @@ int main() {
     case TekKopya::Sonuc::devredildi: return EXIT_SUCCESS;
     case TekKopya::Sonuc::ulasilamadi:
       baslatilamadi("çalışan kopyaya ulaşılamadı", "Açık Talvik penceresini kapatıp yeniden deneyin.", link);
+    case TekKopya::Sonuc::yabanci:
+      // Whoever holds our copy's name is not us: the link, with its room's password, stays here.
+      baslatilamadi("Talvik'in kanalını bu oturumdan olmayan bir program tutuyor; link ona verilmedi",
+                    "Bilgisayarı yeniden başlatıp yeniden deneyin.", link);
     case TekKopya::Sonuc::ilkKopya: break;
   }
 

@@ -1,36 +1,20 @@
-// talvik-istemci.exe under Wine, on a screen (Xvfb, a Wine prefix of this file's own). Wine has no
-// WebView2 runtime, so the window itself cannot be built here: these tests cover the error window
-// with its way in through the browser, the link scheme in the registry, and the single-copy
-// facility on its own (a test program built from the same files).
+// talvik-istemci.exe under Wine, on a screen (Xvfb, a Wine prefix of this file's own): the error
+// window with its way in through the browser, for the real loader without a runtime and for every
+// way the stand-in runtime can fail to make the web view; the link scheme in the registry; and the
+// single-copy facility on its own (a test program built from the same files).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { basename, dirname, join } from 'node:path';
+import { readFileSync, copyFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { bekleKadar } from '../web/tarayici.mjs';
 import { baslat, sonunaKadar, programKlasoru, wineKomutuIle } from './wine.mjs';
-import { ekranliWine, xdotool, ekranGoruntusu } from './ekran.mjs';
-
-const ISTEMCI = process.env.TALVIK_ISTEMCI;
-const TEKKOPYA = process.env.TALVIK_TEKKOPYA;
+import { ekranliWine } from './ekran.mjs';
+import {
+  ISTEMCI, TEKKOPYA, YUKLEYICI_32, istemciKlasoru, sahteKlasoru, kayit, hataPenceresiyleBitir as bitir,
+} from './istemci.mjs';
 
 const e = ekranliWine();
-
-// The program with its loader, in a folder whose name needs quoting and UTF-16.
-const istemciKlasoru = () => programKlasoru('Talvik İstemci Ğüş', [ISTEMCI, join(dirname(ISTEMCI), 'WebView2Loader.dll')]);
-
-// Starts the client, waits for its one error window, photographs it and answers it with Return
-// (its default button); resolves to the exit status and standard error.
-async function hataPenceresiyleBitir(klasor, args, resim) {
-  const s = await baslat(klasor, args, { wine: e.wine, exe: 'talvik-istemci.exe', hazir: /Talvik başlatılamadı/ });
-  const pencereler = () => xdotool(e.ekran, 'search', '--onlyvisible', '--name', '^Talvik$');
-  const [kutu, ...fazla] = await bekleKadar(pencereler, (l) => l.length > 0, 'the error window', 60000);
-  assert.deepEqual(fazla, [], 'one window');
-  await ekranGoruntusu(e.ekran, resim);
-  assert.equal(s.surec.exitCode, null, 'still running while the window is open');
-  await xdotool(e.ekran, 'windowfocus', '--sync', kutu);
-  await xdotool(e.ekran, 'key', 'Return');
-  return { kod: await s.bitis, log: s.log() };
-}
+const hataPenceresiyleBitir = (...a) => bitir(e, ...a);
 
 test('without the web view runtime: one error window, the browser invite of the link on "Evet", failure after it', async () => {
   const klasor = istemciKlasoru();
@@ -79,6 +63,47 @@ test('without its loader beside it: the error window names WebView2Loader.dll', 
   assert.match(log, /^Talvik başlatılamadı: WebView2Loader\.dll programın yanında bulunamadı: /m);
 });
 
+test('a 32-bit loader beside it: named as the wrong kind, not as missing', async () => {
+  const klasor = programKlasoru('Yanlış Yükleyici', [ISTEMCI]);
+  copyFileSync(YUKLEYICI_32, join(klasor, 'WebView2Loader.dll'));
+  const { kod, log } = await hataPenceresiyleBitir(klasor, [], 'wine-istemci-yukleyici-32');
+  assert.notEqual(kod, 0);
+  assert.match(log, /^Talvik başlatılamadı: programın yanındaki WebView2Loader\.dll bu programa uygun değil \(64 bit x64 sürümü gerekir\)$/m);
+});
+
+// Every step of making the web view, failing at once or later (its completion), on the stand-in
+// runtime: the error window with the invite offered, and a failure status. Where the runtime never
+// answers, the window gives up after its bound. (Wine has no text for some codes: the code alone.)
+const OLUSTURMA = [
+  [['surum 0x80070002'], /Microsoft Edge WebView2 Çalışma Zamanı bu bilgisayarda kurulu değil$/],
+  [['ortam 0x80070002'], /Microsoft Edge WebView2 Çalışma Zamanı bu bilgisayarda kurulu değil$/],
+  [['ortam 0x80004005'], /web görünümü oluşturulamadı: .*0x80004005\)?$/],
+  [['ortam-sonuc 0x80070005'], /web görünümü oluşturulamadı: .*0x80070005\)?$/],
+  [['ortam-sonuc 0x80070002'], /Microsoft Edge WebView2 Çalışma Zamanı bu bilgisayarda kurulu değil$/],
+  [['denetleyici 0x80004005'], /web görünümü oluşturulamadı: .*0x80004005\)?$/],
+  [['denetleyici-sonuc 0x8007139f'], /web görünümü oluşturulamadı: .*0x8007139f\)?$/],
+  [['gorunum 0x80004002'], /web görünümü oluşturulamadı: .*0x80004002\)?$/],
+  [['yanit 0x8007000e'], /web görünümü oluşturulamadı: .*0x8007000e\)?$/],
+  [['betik-sonuc 0x80004005'], /web görünümü oluşturulamadı: .*0x80004005\)?$/],
+  [['ortam-sonuc asla'], /web görünümü 60 saniyede hazır olmadı$/],
+  [['denetleyici-sonuc asla'], /web görünümü 60 saniyede hazır olmadı$/],
+];
+
+for (const [ayar, beklenen] of OLUSTURMA) {
+  test(`making the web view fails (${ayar.join(', ')}): the error window, the invite offered, failure`, async () => {
+    const klasor = sahteKlasoru(ayar);
+    const once = e.tarayici.acilanlar().length;
+    const { kod, log } = await hataPenceresiyleBitir(klasor, ['talvik://10.77.9.2:7400/oda'], `wine-istemci-${ayar[0].replace(/\W+/g, '-')}`);
+    assert.notEqual(kod, 0);
+    const satir = log.split('\n').find((l) => l.startsWith('Talvik başlatılamadı: '));
+    assert.match(satir ?? log, beklenen);
+    const acilan = await bekleKadar(() => e.tarayici.acilanlar().slice(once), (l) => l.length > 0, 'the browser invite', 60000);
+    assert.deepEqual(acilan, ['https://10.77.9.2:7400/#oda']);
+    // Nothing was navigated to once a step had failed.
+    assert.equal(kayit(klasor).filter((k) => k.cagri === 'Navigate').length, 0);
+  });
+}
+
 test('single copy: a later start hands its arguments and working folder over and ends with 0; a killed copy blocks nothing', async () => {
   const klasor = programKlasoru('Tek Kopya Ğ', [TEKKOPYA]);
   const calisma = programKlasoru('Çalışma Ü', []);
@@ -100,4 +125,28 @@ test('single copy: a later start hands its arguments and working folder over and
   const yeni = await baslat(klasor, [anahtar], { wine: e.wine, exe, hazir: /^ilk$/m });
   assert.equal((await sonunaKadar(klasor, [anahtar, 'bitir'], { wine: e.wine, exe })).kod, 0);
   assert.equal(await yeni.bitis, 0);
+});
+
+test('single copy: a hostile message, a caller that says nothing and one that never reads its answer block no later start', async () => {
+  const klasor = programKlasoru('Tek Kopya Kötü', [TEKKOPYA]);
+  const exe = basename(TEKKOPYA);
+  const anahtar = `talvik-kotu-${process.pid}`;
+  const ilk = await baslat(klasor, [anahtar], { wine: e.wine, exe, hazir: /^ilk$/m });
+
+  // Two billion arguments announced in twelve bytes: cut off, never a start.
+  const kotu = await sonunaKadar(klasor, ['kotu', anahtar], { wine: e.wine, exe });
+  assert.deepEqual([kotu.kod, kotu.stderr.trim()], [0, 'yanit yok']);
+  // These two hold their end of the pipe until they are ended.
+  const sessiz = await baslat(klasor, ['sessiz', anahtar], { wine: e.wine, exe, hazir: /^sessiz$/m });
+  const okumayan = await baslat(klasor, ['okumayan', anahtar], { wine: e.wine, exe, hazir: /^okumayan$/m });
+  const sonraki = await sonunaKadar(klasor, [anahtar, 'talvik://h/son'], { wine: e.wine, exe });
+  assert.deepEqual([sonraki.kod, sonraki.stderr.trim()], [0, 'devredildi']);
+  const gelenler = () => ilk.log().split('\n').filter((l) => l.startsWith('ikinci\t')).map((l) => l.split('\t').at(-1));
+  await bekleKadar(gelenler, (l) => l.includes('talvik://h/son'), 'the later start');
+  assert.deepEqual(gelenler(), ['okumayan', 'talvik://h/son']);
+
+  sessiz.surec.kill('SIGKILL');
+  okumayan.surec.kill('SIGKILL');
+  assert.equal((await sonunaKadar(klasor, [anahtar, 'bitir'], { wine: e.wine, exe })).kod, 0);
+  assert.equal(await ilk.bitis, 0);
 });

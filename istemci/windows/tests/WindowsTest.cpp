@@ -21,6 +21,7 @@ TEST(BaslangicMesaji, RoundTripAndGarbage) {
       mesaj.substr(0, mesaj.size() - 1),  // cut short
       mesaj + "x",                        // more than one start
       std::string("\xff\xff\xff\x7f", 4),   // a count with nothing behind it
+      std::string("\xff\xff\xff\x7f\0\0\0\0\0\0\0\0", 12),  // two billion arguments in 12 bytes
       std::string("\x01\x00\x00\x00\xff\xff\xff\xff", 8),  // a length beyond any message
   };
   for (const auto& b : bozuklar) EXPECT_FALSE(baslangicMesajiOku(b, okunan, klasor)) << b.size();
