@@ -92,7 +92,8 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   c->send(durum);
 
   ws->canliTutBaslat();
-  BekleyenKatilma bekleyen(co_await boost::asio::this_coro::executor);
+  const auto yurutucu = co_await boost::asio::this_coro::executor;
+  BekleyenKatilma bekleyen(yurutucu);
   HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
   std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
   for (;;) {
@@ -119,8 +120,8 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
       auto sira = uyelik_.sifreSirasi(*c, *m, bekleyen.hazirla());
       if (const auto bekleme = sira.bekleme(); bekleme > bekleme.zero()) {
         c->send(siraMesaji(bekleme));
-        bekleyen.basla(bekleme, [this, c, sira = std::move(sira), m = std::move(*m), okundu]() mutable {
-          siraylaKatil(c, sira, m, okundu);
+        bekleyen.basla(bekleme, [this, c, sira = std::move(sira), m = std::move(*m), okundu, yurutucu]() mutable {
+          siraylaKatil(c, sira, m, okundu, yurutucu);
         });
         continue;
       }
@@ -148,13 +149,13 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
 }
 
 void Server::siraylaKatil(const std::shared_ptr<Client>& c, SifreDenemeleri::Sira& sira, const msg& m,
-                          std::chrono::steady_clock::time_point okundu) {
+                          std::chrono::steady_clock::time_point okundu, const boost::asio::any_io_executor& yurutucu) {
   sira.kullan();
   mesajiIsle(c, m, okundu);
-  if (c->yanlisSifre >= kSifreDenemeSiniri) {
-    cokYanlis(*c);
-    c->ws->kapat(kKuralIhlali);  // the reader ends, and the session with it
-  }
+  if (c->yanlisSifre < kSifreDenemeSiniri) return;
+  cokYanlis(*c);
+  // One turn later, so that the answer that led to it goes out first; the reader then ends.
+  boost::asio::post(yurutucu, [ws = c->ws] { ws->kapat(kKuralIhlali); });
 }
 
 void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m,

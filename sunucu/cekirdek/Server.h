@@ -52,7 +52,7 @@ class Server final : public AgOlaylari {
  private:
   // A join whose password turn has come (it was not given up meanwhile).
   void siraylaKatil(const std::shared_ptr<Client>& c, SifreDenemeleri::Sira& sira, const msg& m,
-                    std::chrono::steady_clock::time_point okundu);
+                    std::chrono::steady_clock::time_point okundu, const boost::asio::any_io_executor& yurutucu);
   // `okundu`: when the message was read.
   void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu);
   void sessizAyarla(Client& c, bool sessiz);
