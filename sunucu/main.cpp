@@ -1,5 +1,6 @@
 // talvik-sunucu: start-up and the ways the program ends.
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -38,6 +39,18 @@ constexpr int kKontrolIsParcacigi = 4;
 #endif
 constexpr std::chrono::seconds kAgAraligi(TALVIK_AG_ARALIGI_SN);
 constexpr auto kModemAramaSuresi = std::chrono::seconds(10);
+// How often left-out log lines are looked at: a flood that stops has its count written within a
+// minute and this, not only when a later line comes.
+constexpr auto kLogRaporAraligi = std::chrono::seconds(10);
+
+void logRaporSaati(const std::shared_ptr<boost::asio::steady_timer>& saat) {
+  saat->expires_after(kLogRaporAraligi);
+  saat->async_wait([saat](boost::system::error_code ec) {
+    if (ec) return;
+    logRaporlariniYaz();
+    logRaporSaati(saat);
+  });
+}
 
 [[noreturn]] void kapat(Ag& ag) {
   logYaz("Sunucu kapatılıyor");
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
                    [&bellek] { bellek.planla(); }, [](const std::string& neden) {
     olumcul("Sunucu beklenmedik şekilde durdu: %s", neden.c_str());
   });
+  logRaporSaati(std::make_shared<boost::asio::steady_timer>(io));
   std::vector<std::thread> isciler;
   for (int i = 0; i < kKontrolIsParcacigi; ++i) isciler.emplace_back([&io] { io.run(); });
 

@@ -1,5 +1,7 @@
 #include "ayar/Ayar.h"
 
+#include <algorithm>
+
 #include "metin/Bicim.h"
 #include "platform/DosyaYaz.h"
 #include "gunluk/Log.h"
@@ -99,12 +101,14 @@ Sonuc<Ayar> ayarYukle(const std::string& yol) {
   if (!okuma) return hata(bicimle("Ayar dosyası (%s) okunamadı: %s", yol.c_str(), okuma.hata().mesaj.c_str()));
   // The file holds room passwords: a file that others may read (written by hand, or copied) is
   // made the owner's alone at once, not only at the next save.
+  auto a = ayarCoz(*okuma);
   if (const auto daraltildi = sadeceSahibeBirak(yol); !daraltildi) {
     logYaz("%s yalnızca sahibine açılamadı: %s", yol.c_str(), daraltildi.hata().mesaj.c_str());
-  } else if (*daraltildi) {
+  } else if (*daraltildi && a && std::ranges::any_of(a->Odalar, [](const OdaAyar& o) { return !o.Sifre.empty(); })) {
     logYaz("%s oda şifreleri içerdiği için yalnızca sahibine açıldı", yol.c_str());
+  } else if (*daraltildi) {
+    logYaz("%s yalnızca sahibine açıldı", yol.c_str());
   }
-  auto a = ayarCoz(*okuma);
   if (!a) {
     return hata(bicimle("Ayar dosyası (%s) bozuk: %s\n\nDosyayı düzeltin ya da silin; silerseniz sunucu varsayılan "
                         "odalarla yeniden oluşturur.",

@@ -1,7 +1,6 @@
 #include "cekirdek/Server.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <filesystem>
@@ -29,22 +28,31 @@ constexpr int kSifreDenemeSiniri = 10;
 constexpr std::uint16_t kGecersizVeri = 1007;
 constexpr std::uint16_t kKuralIhlali = 1008;
 
-boost::asio::awaitable<void> bekle(std::chrono::steady_clock::duration sure) {
-  boost::asio::steady_timer saat(co_await boost::asio::this_coro::executor, sure);
-  co_await saat.async_wait(boost::asio::use_awaitable);
+// Tells a session whose join waits for its password turn how long it waits.
+msg siraMesaji(std::chrono::steady_clock::duration bekleme) {
+  msg m;
+  m.Type = "bekle";
+  const auto saniye = std::chrono::ceil<std::chrono::seconds>(bekleme).count();
+  m.Text = bicimle("Şifre denemesi sırada: %lld saniye sonra denenecek.", static_cast<long long>(saniye));
+  return m;
+}
+
+void cokYanlis(const Client& c) {
+  logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c.id.c_str(), c.ws->uzakAdres().c_str());
 }
 
 }  // namespace
 
 Server::Server(Parcalar p)
-    : ag_(std::move(p.ag)),
+    : port_(p.ayar.Port),
+      ag_(std::move(p.ag)),
       bellek_(arkaPlan_.get_executor()),
       odalar_(p.ayar, std::move(p.ayarYolu)),
       medya_(mu_, std::move(p.udpMux), std::move(p.motor), arkaPlan_.get_executor(),
              [this](const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
                uyelik_.leaveIf(c, pc, "Ses bağlantısı koptu.");
              }),
-      uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_),
+      uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_, arkaPlan_.get_executor()),
       yonetim_(mu_, odalar_, oturumlar_, uyelik_, std::move(p.sertifikaParmakIzi), std::move(p.guvenilir)) {}
 
 void Server::yonetimDegisti() {
@@ -68,7 +76,7 @@ void Server::agDurumu(const AgDurum& durum) {
 }
 
 boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
-  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin()),
+  auto c = std::make_shared<Client>(newID(), ws, yoneticiMi(ws->uzakAdres(), ws->origin(), port_),
                                     co_await boost::asio::this_coro::executor);
   ws->kimlikAta(c->id);
 
@@ -89,6 +97,8 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   c->send(durum);
 
   ws->canliTutBaslat();
+  const auto yurutucu = co_await boost::asio::this_coro::executor;
+  BekleyenKatilma bekleyen(yurutucu);
   HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
   std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
   for (;;) {
@@ -107,18 +117,29 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
       kapanis = kGecersizVeri;
       break;
     }
-    {
-      // A join to a room with a password holds its sender's turn until it has been handled.
-      const auto sira = m->Type == "join" ? uyelik_.sifreSirasi(*c, *m) : SifreDenemeleri::Sira();
-      if (sira.bekleme() > sira.bekleme().zero()) co_await bekle(sira.bekleme());
-      mesajiIsle(c, *m, okundu);
+    // A newer request replaces a join that still waits for its turn.
+    if (m->Type == "join" || m->Type == "leave") bekleyen.vazgec();
+    if (m->Type == "join") {
+      // A join to a room with a password waits for its sender's turn while the reading goes on,
+      // so that pongs and the session's other messages are not held up by it.
+      auto sira = uyelik_.sifreSirasi(*c, *m, bekleyen.hazirla());
+      if (const auto bekleme = sira.bekleme(); bekleme > bekleme.zero()) {
+        c->send(siraMesaji(bekleme));
+        bekleyen.basla(bekleme, [this, c, sira = std::move(sira), m = std::move(*m), okundu, yurutucu]() mutable {
+          siraylaKatil(c, sira, m, okundu, yurutucu);
+        });
+        continue;
+      }
+      sira.kullan();
     }
+    mesajiIsle(c, *m, okundu);
     if (c->yanlisSifre >= kSifreDenemeSiniri) {
-      logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
       kapanis = kKuralIhlali;
+      cokYanlis(*c);
       break;
     }
   }
+  bekleyen.vazgec();
 
   // Out of the list first: the leave's room list is not written to a connection that is closing.
   {
@@ -130,6 +151,16 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
   ws->kapat(kapanis);
   bellek_.planla();  // the session's buffers go with it
+}
+
+void Server::siraylaKatil(const std::shared_ptr<Client>& c, SifreDenemeleri::Sira& sira, const msg& m,
+                          std::chrono::steady_clock::time_point okundu, const boost::asio::any_io_executor& yurutucu) {
+  sira.kullan();
+  mesajiIsle(c, m, okundu);
+  if (c->yanlisSifre < kSifreDenemeSiniri) return;
+  cokYanlis(*c);
+  // One turn later, so that the answer that led to it goes out first; the reader then ends.
+  boost::asio::post(yurutucu, [ws = c->ws] { ws->kapat(kKuralIhlali); });
 }
 
 void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m,

@@ -11,7 +11,9 @@
 #include "ag/Ag.h"
 #include "ag/AgOlaylari.h"
 #include "ayar/Ayar.h"
+#include "cekirdek/BekleyenKatilma.h"
 #include "cekirdek/BellekIadesi.h"
+#include "cekirdek/SifreDenemeleri.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Medya.h"
 #include "cekirdek/Odalar.h"
@@ -52,6 +54,9 @@ class Server final : public AgOlaylari {
   void agDurumu(const AgDurum& durum) override;
 
  private:
+  // A join whose password turn has come (it was not given up meanwhile).
+  void siraylaKatil(const std::shared_ptr<Client>& c, SifreDenemeleri::Sira& sira, const msg& m,
+                    std::chrono::steady_clock::time_point okundu, const boost::asio::any_io_executor& yurutucu);
   // `okundu`: when the message was read.
   void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu);
   void sessizAyarla(Client& c, bool sessiz);
@@ -59,6 +64,7 @@ class Server final : public AgOlaylari {
   mutable std::mutex mu_;  // guards the rooms, the sessions and their membership fields
   // Delayed renegotiations and memory returns, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
+  const int port_;  // its pages' origins carry it
   const std::shared_ptr<Ag> ag_;
   BellekIadesi bellek_;
   Odalar odalar_;

@@ -1,6 +1,7 @@
 #include "cekirdek/Uyelik.h"
 
 #include <algorithm>
+#include <boost/asio/steady_timer.hpp>
 
 #include "cekirdek/UzakAdres.h"
 #include "gunluk/Log.h"
@@ -9,13 +10,14 @@
 
 namespace talvik {
 
-SifreDenemeleri::Sira Uyelik::sifreSirasi(const Client& c, const msg& m) {
+SifreDenemeleri::Sira Uyelik::sifreSirasi(const Client& c, const msg& m, std::function<void()> erken) {
   {
     std::lock_guard kilit(mu_);
     const auto oda = odalar_.bulLocked(m.Room);
     if (!oda || oda->Password.empty()) return {};
   }
-  return sifreler_.siraAl(gondereninAnahtari(c.ws->uzakAdres()));
+  return sifreler_.siraAl(SifreDenemeleri::kimlik(c.ws->uzakAdres()), m.Room, m.Password,
+                          SifreDenemeleri::Saat::now(), std::move(erken));
 }
 
 void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu) {
@@ -25,15 +27,17 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::s
   if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
   if (!oda->Password.empty() && m.Password != oda->Password) {
     ++c->yanlisSifre;
-    sifreler_.yanlis(gondereninAnahtari(c->ws->uzakAdres()));
+    sifreler_.yanlis(SifreDenemeleri::kimlik(c->ws->uzakAdres()), oda->ID);
     msg yanlis = hataMesaji("Oda şifresi yanlış.");
     yanlis.Room = oda->ID;
     return c->send(yanlis);
   }
-  if (oda->peers.size() >= kOdaKisiSiniri) {
-    msg dolu = hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri));
-    dolu.Room = oda->ID;
-    return c->send(dolu);
+  if (!oda->Password.empty()) sifreler_.dogru(gondereninAnahtari(c->ws->uzakAdres()), oda->ID, m.Password);
+  if (oda->peers.size() >= kOdaKisiSiniri)
+    return c->send(hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri)));
+  if (const auto koltuk = gonderenKoltuklariLocked(*c, *oda); koltuk && *koltuk >= kGonderenKoltukPayi) {
+    return c->send(hataMesaji(
+        bicimle("Oda dolu: bir adresten bir odada en çok %zu kişi olabilir.", kGonderenKoltukPayi)));
   }
   auto baglanti = medya_.baglantiAcLocked(c, oda);
   if (!baglanti) return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
@@ -49,7 +53,12 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::s
   c->sira = ++sira_;
   oda->peers[c->id] = c;
   oda->tracks[izKimligi(c->id)] = std::move(baglanti->ileten);
-  logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+  // A way into a locked room is never left out of the log, whatever floods it.
+  if (oda->Password.empty()) {
+    logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+  } else {
+    logSatiri(bicimle("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str()));
+  }
 
   msg katildi;
   katildi.Type = "joined";
@@ -57,6 +66,35 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::s
   c->send(katildi);
   medya_.odayiEsitleLocked(oda, c.get());
   oturumlar_.listeyiYayinlaLocked(odalar_);
+  baglanmayiDenetle(c, c->pc);
+}
+
+std::optional<std::size_t> Uyelik::gonderenKoltuklariLocked(const Client& c, const Room& oda) const {
+  const auto ip = adresinIP(c.ws->uzakAdres());
+  if (ip && ip->is_loopback()) return std::nullopt;
+  const std::string gonderen = gondereninAnahtari(c.ws->uzakAdres());
+  return static_cast<std::size_t>(std::ranges::count_if(oda.peers, [&](const auto& uye) {
+    return gondereninAnahtari(uye.second->ws->uzakAdres()) == gonderen;
+  }));
+}
+
+void Uyelik::baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
+  auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, kBaglanmaSuresi);
+  saat->async_wait([this, saat, zayif = std::weak_ptr(c), zayifPc = std::weak_ptr(pc)](boost::system::error_code) {
+    const auto c = zayif.lock();
+    const auto pc = zayifPc.lock();
+    if (!c || !pc) return;
+    // A connection that came up and is only interrupted for a moment keeps its seat.
+    const auto durum = pc->connectionState();
+    if (durum == rtc::PeerConnectionState::Connected || durum == rtc::PeerConnectionState::Disconnected) return;
+    {
+      std::lock_guard kilit(mu_);
+      if (c->pc != pc) return;
+      logYaz("[%s] ses bağlantısı %lld saniyede kurulmadı, lobiye alındı", c->id.c_str(),
+             static_cast<long long>(kBaglanmaSuresi.count()));
+    }
+    leaveIf(c, pc, "Ses bağlantısı kurulamadı, odadan çıkarıldınız. Yeniden katılmayı deneyin.");
+  });
 }
 
 void Uyelik::leave(const std::shared_ptr<Client>& c) { leaveIf(c, nullptr, {}); }

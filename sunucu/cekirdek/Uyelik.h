@@ -1,10 +1,13 @@
 #pragma once
 // Entering and leaving rooms.
+#include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "cekirdek/BellekIadesi.h"
@@ -23,16 +26,27 @@ namespace talvik {
 // message limit and the whole room would lose its connections; forwarding also grows with the
 // square of the members, and so does every join's cost.
 inline constexpr std::size_t kOdaKisiSiniri = 80;
+// Seats of one room that one sender (an address, or an IPv6 /64: gondereninAnahtari) may hold: a
+// household fits, and the sessions of a few addresses cannot fill a room. This computer is its
+// user's own and is not counted.
+inline constexpr std::size_t kGonderenKoltukPayi = kOdaKisiSiniri / 4;
+// A member whose voice connection is not up this long after its join goes back to the lobby: one
+// that never answers its offer, or whose connection never comes up, would hold its seat for good.
+// A browser answers at once and connects in a few seconds.
+inline constexpr auto kBaglanmaSuresi = std::chrono::seconds(20);
 
 // Every function takes the core's lock itself.
 class Uyelik {
  public:
-  Uyelik(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek)
-      : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek) {}
+  // `arkaPlan` runs the checks of new members' connections.
+  Uyelik(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek,
+         boost::asio::any_io_executor arkaPlan)
+      : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek), arkaPlan_(std::move(arkaPlan)) {}
 
   // How long the join `m` waits before it is handled: joins to rooms with a password take turns
-  // once their sender has guessed wrong a few times.
-  SifreDenemeleri::Sira sifreSirasi(const Client& c, const msg& m);
+  // once their sender has guessed wrong a few times. `erken`: the wait may end now (see
+  // SifreDenemeleri::siraAl).
+  SifreDenemeleri::Sira sifreSirasi(const Client& c, const msg& m, std::function<void()> erken);
   // `okundu`: when the message was read, for the time to the first offer.
   void join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu);
   void leave(const std::shared_ptr<Client>& c);
@@ -42,11 +56,17 @@ class Uyelik {
                const std::string& reason);
 
  private:
+  // The members of `oda` from c's sender, when it is counted at all.
+  std::optional<std::size_t> gonderenKoltuklariLocked(const Client& c, const Room& oda) const;
+  // Takes c back to the lobby if pc is still its connection and not up after kBaglanmaSuresi.
+  void baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc);
+
   std::mutex& mu_;
   Odalar& odalar_;
   Oturumlar& oturumlar_;
   Medya& medya_;
   BellekIadesi& bellek_;
+  const boost::asio::any_io_executor arkaPlan_;
   std::int64_t sira_ = 0;  // guarded by mu_: the order members joined in
   SifreDenemeleri sifreler_;
 };

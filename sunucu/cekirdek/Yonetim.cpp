@@ -96,7 +96,8 @@ void Yonetim::odaEkle(Client& c, const msg& m) {
     return reddet(kilit, c, bicimle("En fazla %d oda açık olabilir.", kOdaSiniri));
   const auto kayit = odalarDegistiLocked();
   kilit.unlock();
-  logYaz("Yönetim: '%s' odası eklendi", ad.c_str());
+  // What the administrator did is never left out of the log, whatever floods it.
+  logSatiri(bicimle("Yönetim: '%s' odası eklendi", ad.c_str()));
   kayitHatasiniBildir(c, kayit);
 }
 
@@ -128,7 +129,7 @@ void Yonetim::odaSil(Client& c, const msg& m) {
   oturumlar_.listeyiYayinlaLocked(odalar_);
   yoneticilereGonderLocked();
   kilit.unlock();
-  logYaz("Yönetim: '%s' odası silindi", oda->Name.c_str());
+  logSatiri(bicimle("Yönetim: '%s' odası silindi", oda->Name.c_str()));
   kayitHatasiniBildir(c, kayit);
 }
 
@@ -141,7 +142,7 @@ void Yonetim::cikar(Client& c, const msg& m) {
     if (hedef) ad = hedef->name;
   }
   if (!hedef) return c.send(hataMesaji("Kişi bulunamadı."));
-  logYaz("Yönetim: %s odadan çıkarıldı", ad.c_str());
+  logSatiri(bicimle("Yönetim: %s odadan çıkarıldı", ad.c_str()));
   uyelik_.leaveIf(hedef, nullptr, "Sunucu yöneticisi sizi odadan çıkardı.");
 }
 

@@ -83,6 +83,11 @@ void logDosyasiAc(const std::string& ad) {
 
 void logSatiri(const std::string& mesaj) { logSatiriTurlu(nullptr, mesaj); }
 
+void logRaporlariniYaz() {
+  std::lock_guard kilit(logMu);
+  yazLocked(suzgec.raporlar(SatirSuzgeci::Saat::now()));
+}
+
 void logYaz(const char* bicim, ...) {
   va_list args;
   va_start(args, bicim);

@@ -12,5 +12,7 @@ namespace talvik {
 void logDosyasiAc(const std::string& ad);
 void logYaz(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)));
 void logSatiri(const std::string& mesaj);
+// Writes the reports of left-out lines that are due; a clock calls it (logRaporSaati).
+void logRaporlariniYaz();
 
 }  // namespace talvik

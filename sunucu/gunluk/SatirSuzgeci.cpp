@@ -48,6 +48,14 @@ std::vector<std::string> SatirSuzgeci::bosalt(Saat::time_point simdi) {
   return satirlar;
 }
 
+std::vector<std::string> SatirSuzgeci::raporlar(Saat::time_point simdi) {
+  std::vector<std::string> satirlar;
+  raporla(simdi, false, satirlar);
+  // A repeat after a report is no longer a repeat of the line written last.
+  if (!satirlar.empty()) sonYazilan_.clear();
+  return satirlar;
+}
+
 SatirSuzgeci::Tur& SatirSuzgeci::turu(const void* tur, Saat::time_point simdi) {
   return turler_.try_emplace(tur, Tur{.jeton = kTurPatlamasi, .son = simdi}).first->second;
 }

@@ -19,6 +19,9 @@ class SatirSuzgeci {
   std::vector<std::string> suz(const void* tur, const std::string& mesaj, Saat::time_point simdi);
   // Reports of everything left out so far, for when the log moves to another file.
   std::vector<std::string> bosalt(Saat::time_point simdi);
+  // The reports that are due, for a clock to write when no line comes: a flood that stops must
+  // not leave its count unsaid until the next line.
+  std::vector<std::string> raporlar(Saat::time_point simdi);
 
  private:
   struct Tekrar {

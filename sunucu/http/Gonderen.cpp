@@ -13,10 +13,21 @@ ip::address yalinAdres(const ip::address& adres) {
 
 std::string gonderenAnahtari(const ip::address& adres) {
   const auto a = yalinAdres(adres);
-  if (a.is_v4()) return a.to_string();
-  auto bayt = a.to_v6().to_bytes();
-  std::fill(bayt.begin() + 8, bayt.end(), 0);
-  return ip::address_v6(bayt).to_string() + "/64";
+  return a.is_v4() ? a.to_string() : blokAnahtari(a, 64);
+}
+
+std::string blokAnahtari(const ip::address& adres, int onek) {
+  const auto a = yalinAdres(adres);
+  const auto sifirla = [onek](auto bayt) {
+    for (int i = 0; i < static_cast<int>(bayt.size()); ++i) {
+      const int kalan = onek - i * 8;
+      bayt[i] &= kalan >= 8 ? 0xFF : kalan <= 0 ? 0 : static_cast<unsigned char>(0xFF << (8 - kalan));
+    }
+    return bayt;
+  };
+  const std::string ad = a.is_v4() ? ip::address_v4(sifirla(a.to_v4().to_bytes())).to_string()
+                                   : ip::address_v6(sifirla(a.to_v6().to_bytes())).to_string();
+  return ad + "/" + std::to_string(onek);
 }
 
 }  // namespace talvik

@@ -10,5 +10,7 @@ boost::asio::ip::address yalinAdres(const boost::asio::ip::address& adres);
 // The IPv4 address, or the /64 of an IPv6 one ("2001:db8::/64"): one host or household gets a
 // whole /64, so counting single IPv6 addresses would count nothing.
 std::string gonderenAnahtari(const boost::asio::ip::address& adres);
+// The block of the first `onek` bits that the address is in: "2001:db8::/48", "192.0.2.0/24".
+std::string blokAnahtari(const boost::asio::ip::address& adres, int onek);
 
 }  // namespace talvik

@@ -3,6 +3,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -143,6 +144,34 @@ asio::awaitable<void> wsOturumu(Akis akis, Istek istek, std::shared_ptr<const Yo
   co_await yonlendirici->ws(std::make_shared<WsBaglanti>(ic));
 }
 
+// While a connection waits for its peer's next request it costs a descriptor only: its place may
+// go to a new connection, which closes it (on the connection's strand, while it still waits).
+class BostaBekleme {
+ public:
+  template <class Akis>
+  BostaBekleme(BaglantiSiniri::Bilet& bilet, Akis& akis) : bilet_(bilet) {
+    auto& soket = beast::get_lowest_layer(akis).socket();
+    bilet_.bosta([bekliyor = bekliyor_, yurutucu = soket.get_executor(), s = &soket] {
+      asio::post(yurutucu, [bekliyor, s] {
+        beast::error_code yoksay;
+        if (*bekliyor) s->close(yoksay);
+      });
+    });
+  }
+  BostaBekleme(const BostaBekleme&) = delete;
+  BostaBekleme& operator=(const BostaBekleme&) = delete;
+  ~BostaBekleme() { *bekliyor_ = false; }
+  // The wait is over: false when the place went to another connection meanwhile.
+  bool bitti() {
+    *bekliyor_ = false;
+    return bilet_.mesgul();
+  }
+
+ private:
+  BaglantiSiniri::Bilet& bilet_;
+  std::shared_ptr<bool> bekliyor_ = std::make_shared<bool>(true);
+};
+
 // 16 random bytes in base64: 22 characters, the last of which carries 2 bits, then "==".
 bool wsAnahtariGecerli(const Istek& istek) {
   const auto a = istek[http::field::sec_websocket_key];
@@ -153,14 +182,17 @@ bool wsAnahtariGecerli(const Istek& istek) {
 
 template <class Akis>
 asio::awaitable<void> httpOturumu(Akis akis, beast::flat_buffer tampon,
-                                  std::shared_ptr<const Yonlendirici> yonlendirici) {
+                                  std::shared_ptr<const Yonlendirici> yonlendirici, BaglantiSiniri::Bilet& bilet) {
   for (;;) {
     http::request_parser<http::string_body> ayristirici;
     ayristirici.body_limit(kGovdeSiniri);
     beast::error_code ec;
     beast::get_lowest_layer(akis).expires_after(kIstekSuresi);
-    co_await http::async_read(akis, tampon, ayristirici, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) break;
+    {
+      BostaBekleme bosta(bilet, akis);
+      co_await http::async_read(akis, tampon, ayristirici, asio::redirect_error(asio::use_awaitable, ec));
+      if (!bosta.bitti() || ec) break;
+    }
     Istek istek = ayristirici.release();
     const std::string_view hedef(istek.target().data(), istek.target().size());
     const bool wsYolu = hedef.substr(0, hedef.find('?')) == "/ws";
@@ -193,17 +225,22 @@ asio::awaitable<bool> tlsMi(beast::tcp_stream& akis, beast::flat_buffer& tampon,
 // `bilet` holds the connection's place under the caps for as long as it lives.
 asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<const TlsBaglamlari> tlsler,
                                       std::shared_ptr<const Yonlendirici> yonlendirici,
-                                      [[maybe_unused]] BaglantiSiniri::Bilet bilet) {
+                                      BaglantiSiniri::Bilet bilet) {
   beast::tcp_stream akis(std::move(soket));
   beast::error_code ec;
   beast::flat_buffer tampon;
-  // The first bytes come with the first request, under its deadline.
+  // The first bytes come with the first request, under its deadline; a browser may open a
+  // connection long before it has a request for it.
   akis.expires_after(kIstekSuresi);
-  const bool sifreli = co_await tlsMi(akis, tampon, ec);
-  if (ec) co_return;
+  bool sifreli = false;
+  {
+    BostaBekleme bosta(bilet, akis);
+    sifreli = co_await tlsMi(akis, tampon, ec);
+    if (!bosta.bitti() || ec) co_return;
+  }
   if (!sifreli) {
     akis.expires_never();
-    co_await httpOturumu(std::move(akis), std::move(tampon), std::move(yonlendirici));
+    co_await httpOturumu(std::move(akis), std::move(tampon), std::move(yonlendirici), bilet);
     co_return;
   }
   const auto tls = tlsler ? tlsler->sec(akis.socket().remote_endpoint(ec).address()) : nullptr;
@@ -215,7 +252,7 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<const T
   if (ec) co_return;
   tampon.consume(kullanilan);
   beast::get_lowest_layer(tlsAkisi).expires_never();
-  co_await httpOturumu(std::move(tlsAkisi), std::move(tampon), std::move(yonlendirici));
+  co_await httpOturumu(std::move(tlsAkisi), std::move(tampon), std::move(yonlendirici), bilet);
 }
 
 bool gecici(const beast::error_code& ec) {

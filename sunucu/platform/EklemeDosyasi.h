@@ -17,7 +17,8 @@ class EklemeDosyasi {
   EklemeDosyasi(const EklemeDosyasi&) = delete;
   EklemeDosyasi& operator=(const EklemeDosyasi&) = delete;
 
-  // Opens the file for appending, creating it readable by everyone and written by the owner.
+  // Opens the file for appending; it holds names and addresses, so it is made the owner's alone,
+  // also when an earlier version left it readable by others.
   Sonuc<void> ac(const std::string& yol);
   void kapat();
   bool acik() const { return tutamac_ != kKapali; }

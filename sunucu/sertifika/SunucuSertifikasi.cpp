@@ -44,6 +44,15 @@ void kenaraAl(const fs::path& yol) {
   }
 }
 
+// A key that others may read (copied, or written by hand) is made the owner's alone at once.
+void anahtariDaralt(const fs::path& yol) {
+  if (const auto d = sadeceSahibeBirak(yol.string()); !d) {
+    logYaz("HTTPS: %s yalnızca sahibine açılamadı: %s", yol.string().c_str(), d.hata().mesaj.c_str());
+  } else if (*d) {
+    logYaz("HTTPS: %s yalnızca sahibine açıldı", yol.string().c_str());
+  }
+}
+
 Sonuc<void> kaydet(const rtc::Certificate& s, const fs::path& sertifikaYolu, const fs::path& anahtarYolu) {
   const std::string anahtar = s.keyPem(), sertifika = s.certificatePem();
   if (anahtar.empty() || sertifika.empty()) return hata("PEM yazılamadı");
@@ -60,7 +69,10 @@ std::shared_ptr<const rtc::Certificate> yukleVeyaOlustur(const fs::path& sertifi
     std::string neden = !sertifika ? "sertifika dosyası okunamadı" : !anahtar ? "anahtar dosyası okunamadı" : "";
     if (neden.empty()) {
       auto yuklu = rtc::Certificate::fromPem(*sertifika, *anahtar);
-      if (yuklu) return *yuklu;
+      if (yuklu) {
+        anahtariDaralt(anahtarYolu);
+        return *yuklu;
+      }
       neden = yuklu.hata().message;
     }
     logYaz("HTTPS sertifikası kullanılamıyor (%s); yenisi oluşturuluyor", neden.c_str());

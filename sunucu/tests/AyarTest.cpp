@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "GeciciKlasor.h"
+#include "gunluk/Log.h"
 
 using namespace talvik;
 using namespace talvik::test;
@@ -134,6 +135,22 @@ TEST(Ayar, VarolanDosyaAcilistaSahibineKalir) {
     ASSERT_EQ(::stat(yol.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, d.sonra) << std::oct << d.once;
     EXPECT_EQ(dosyaOku(yol), kVarsayilanDosya);
+  }
+}
+
+TEST(Ayar, DaraltmaSatiriSifreleriAncakVarsaAnar) {
+  const std::string sifreli = R"({"odalar": [{"id": "a", "ad": "A", "sifre": "gizli"}]})";
+  for (const auto& [icerik, sifreAnilir] : {std::pair{std::string("null"), false}, std::pair{kVarsayilanDosya, false},
+                                            std::pair{sifreli, true}}) {
+    GeciciKlasor k;
+    const std::string yol = (k / "oda.json").string();
+    logDosyasiAc((k / "talvik.log").string());
+    dosyaYaz(yol, icerik);
+    ::chmod(yol.c_str(), 0644);
+    ASSERT_TRUE(ayarYukle(yol));
+    const std::string log = dosyaOku((k / "talvik.log").string());
+    EXPECT_NE(log.find("yalnızca sahibine açıldı"), std::string::npos) << icerik << log;
+    EXPECT_EQ(log.find("oda şifreleri içerdiği için") != std::string::npos, sifreAnilir) << icerik << log;
   }
 }
 

@@ -116,6 +116,17 @@ TEST(SatirSuzgeci, HerTurunButcesiVarAtlananlarRaporlanir) {
   EXPECT_EQ(s.yazilan.back(), "t499");
 }
 
+TEST(SatirSuzgeci, AtlananlarSonrakiSatiriBeklemedenRaporlanir) {
+  const char* katil = "[%s] %s → %s";
+  const Saat::time_point t0{};
+  Suzulen s;
+  for (int i = 0; i < 200; ++i) s.ver(katil, "k" + std::to_string(i), t0);
+  EXPECT_TRUE(s.suzgec.raporlar(t0 + std::chrono::seconds(30)).empty());
+  EXPECT_EQ(s.suzgec.raporlar(t0 + std::chrono::seconds(61)),
+            std::vector<std::string>{"(son 61 saniyede benzer 80 satır daha yazılmadı; ilki: k120)"});
+  EXPECT_TRUE(s.suzgec.raporlar(t0 + std::chrono::seconds(200)).empty());
+}
+
 TEST(SatirSuzgeci, SirayiAlanTekrarlarKatlanir) {
   const char* cevap = "[%s] cevap hatası: %s";
   const Saat::time_point t0{};

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "gunluk/Log.h"
 #include "gunluk/Olumcul.h"
+#include "platform/EklemeDosyasi.h"
 #include "GeciciKlasor.h"
 #include "ortak/MasaustuGirdisi.h"
 #include "platform/Platform.h"
@@ -165,6 +168,22 @@ TEST(PlatformOlumcul, LogYazarVeBirIleCikar) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(olumcul("Sunucu başlatılamadı: %s\n\nPort %d", "UDP 7400 açılamadı: x", 7400),
               ::testing::ExitedWithCode(1), "Sunucu başlatılamadı: UDP 7400 açılamadı: x\n\nPort 7400");
+}
+
+// The log holds names and addresses: the owner's alone, also when found readable by others.
+TEST(Platform, EklemeDosyasiSahibineKalir) {
+  for (const auto once : {std::optional<fs::perms>{}, std::optional{fs::perms::owner_read | fs::perms::owner_write |
+                                                                    fs::perms::group_read | fs::perms::others_read}}) {
+    GeciciKlasor k;
+    const fs::path yol = k / "talvik.log";
+    if (once) {
+      std::ofstream(yol) << "eski\n";
+      fs::permissions(yol, *once);
+    }
+    EklemeDosyasi d;
+    ASSERT_TRUE(d.ac(yol.string()));
+    EXPECT_EQ(fs::status(yol).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 TEST(Platform, LogDosyasiBaslatilanProgramlaraGecmez) {

@@ -40,6 +40,11 @@ TEST(SunucuSertifikasi, IlkAcilistaOlusurSonrakilerdeAyniKalir) {
   for (const auto& girdi : fs::directory_iterator(k.yol())) {
     EXPECT_EQ(girdi.path().string().find(".bozuk"), std::string::npos) << girdi.path();
   }
+  // A key that others may read is made the owner's alone when it is loaded.
+  fs::permissions(k / kAnahtarDosyasi, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::others_read);
+  EXPECT_EQ(parmakIzi(k), ilk);
+  EXPECT_EQ(fs::status(k / kAnahtarDosyasi).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Each case spoils the saved pair; the server must set the spoiled files aside and make a new pair.

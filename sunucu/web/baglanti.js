@@ -153,7 +153,12 @@ const MESAJLAR = {
     }
     render();
   },
+  // A join to a room with a password waits for its turn after earlier wrong guesses.
+  bekle(m) {
+    toast(m.text || "");
+  },
   joined(m) {
+    S.katilmaYolda = false;
     S.roomId = m.room || null;
     render();
   },
@@ -170,6 +175,7 @@ const MESAJLAR = {
     siraya((pc) => pc.addIceCandidate(m.candidate), (e) => console.warn("candidate", e));
   },
   error(m) {
+    S.katilmaYolda = false;
     islemReddedildi();
     if (!S.roomId && S.pc) teardown();
     toast(m.text || "");

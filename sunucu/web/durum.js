@@ -27,6 +27,7 @@ export const S = {
   myId: null,
   rooms: [],
   roomId: null,
+  katilmaYolda: false, // a "join" sent and not yet answered: one at a time
   pc: null,
   chain: Promise.resolve(),
   ctx: null,

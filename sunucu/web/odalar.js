@@ -8,7 +8,7 @@ import { render } from "./cizim.js";
 let katilimSuruyor = false;
 
 export async function joinRoom(id) {
-  if (S.roomId === id || katilimSuruyor) return;
+  if (S.roomId === id || katilimSuruyor || S.katilmaYolda) return;
   const oda = S.rooms.find((r) => r.id === id);
   if (!oda) return;
   katilimSuruyor = true;
@@ -50,6 +50,7 @@ async function katil(oda) {
   render();
   if (!S.mic && !(await mikrofonuBaslat())) return;
   createPc();
+  S.katilmaYolda = true;
   send({ type: "join", room: oda.id, password, name, muted: S.muted });
 }
 
@@ -88,6 +89,7 @@ export function teardown() {
   for (const anahtar of [...S.remotes.keys()]) dropRemote(anahtar);
   stopMic();
   S.roomId = null;
+  S.katilmaYolda = false;
   render();
 }
 

@@ -123,6 +123,7 @@ export async function aygitDegisti() {
 }
 
 export function createPc() {
+  if (S.pc) S.pc.close(); // a connection left over from an earlier join must not live on
   const pc = new RTCPeerConnection();
   S.pc = pc;
   S.chain = Promise.resolve();

@@ -132,7 +132,7 @@ test('300 joins in a burst send far fewer than 300 room lists to each session; t
     }
     gelenler.at(-1).gonder({ type: 'join', room: 'oda0', name: 'fazla' });
     assert.deepEqual(await turBekle(gelenler.at(-1), 'error'),
-      { type: 'error', room: 'oda0', text: `Oda dolu: bir odada en çok ${SINIR} kişi olabilir.` });
+      { type: 'error', text: `Oda dolu: bir odada en çok ${SINIR} kişi olabilir.` });
     await bekleHepsi(sonListe(N - 1, SINIR));
     for (const c of istemciler) c.ws.terminate();
   } finally {

@@ -75,7 +75,8 @@ test('the certificate is the one whose fingerprint the server logged; TLS 1.2 an
 
 test('a WebSocket over TLS gets the same greeting; only this computer\'s pages are administrators', async () => {
   const duz = await selamlasma(await baglan(s.port));
-  for (const origin of [undefined, `https://localhost:${s.port}`, `https://127.0.0.1:${s.port}`]) {
+  for (const origin of [undefined, `https://localhost:${s.port}`, `https://127.0.0.1:${s.port}`, 'http://talvik.localhost',
+    'talvik-istemci://talvik.localhost']) {
     const c = await baglan(s.port, { tls: true, origin });
     const { hello, yonetim, state } = await selamlasma(c);
     assert.equal(hello.yonetici, true, origin);
@@ -84,7 +85,9 @@ test('a WebSocket over TLS gets the same greeting; only this computer\'s pages a
     assert.deepEqual({ ...hello, id: '' }, { ...duz.hello, id: '' }, origin);
     await c.kapat();
   }
-  for (const origin of ['https://example.com', `https://192.168.1.5:${s.port}`, 'https://localhost.example.com']) {
+  // Other web applications of this computer are not this server's pages.
+  for (const origin of ['https://example.com', `https://192.168.1.5:${s.port}`, 'https://localhost.example.com',
+    'http://localhost:1', 'ws://localhost', `https://localhost:${s.port + 1}`]) {
     const c = await baglan(s.port, { tls: true, origin });
     const { hello, yonetim } = await selamlasma(c);
     assert.equal(yonetim, undefined, origin);

@@ -78,6 +78,67 @@ test('connections from one address are capped: the next is refused, a loopback a
   assert.equal((await sunucu.logBekle(new RegExp(satir))).match(new RegExp(satir, 'g'))?.length, 1);
 });
 
+test('one address holds at most a quarter of a room\'s seats', async () => {
+  writeFileSync(betikDosyasi, `
+    import WebSocket from 'ws';
+    // Joins one after another; each session's answer to its join: "joined" or the error's text.
+    const katil = () => new Promise((resolve) => {
+      const ws = new WebSocket('ws://${ADRES}:${PORT}/ws');
+      ws.on('open', () => ws.send(JSON.stringify({ type: 'join', room: 'genel', name: 'x' })));
+      ws.on('message', (m) => {
+        const x = JSON.parse(m);
+        if (x.type === 'joined') resolve({ ws, cevap: 'joined' });
+        if (x.type === 'error') resolve({ ws, cevap: x.text, oda: x.room });
+      });
+      ws.on('error', () => resolve({ ws, cevap: 'hata' }));
+    });
+    const oturumlar = [];
+    for (let i = 0; i < 21; i++) oturumlar.push(await katil());
+    const cevaplar = oturumlar.map((o) => o.cevap);
+    const son = oturumlar.at(-1);
+    const yerel = await new Promise((resolve) => {
+      const ws = new WebSocket('ws://127.0.0.1:${PORT}/ws');
+      ws.on('open', () => ws.send(JSON.stringify({ type: 'join', room: 'genel', name: 'y' })));
+      ws.on('message', (m) => { const x = JSON.parse(m); if (x.type === 'joined' || x.type === 'error') resolve(x.type); });
+    });
+    console.log(JSON.stringify({ katilan: cevaplar.filter((c) => c === 'joined').length, son: son.cevap, oda: son.oda ?? null, yerel }));
+    process.exit(0);`);
+  const sonuc = JSON.parse(execFileSync('ip', ['netns', 'exec', ag.name, 'node', betikDosyasi], { timeout: 120000 }).toString());
+  assert.deepEqual(sonuc, { katilan: 20, son: 'Oda dolu: bir adresten bir odada en çok 20 kişi olabilir.', oda: null, yerel: 'joined' });
+});
+
+// Twelve browsers of one household load the page at once (six keep-alive connections each, as
+// browsers open), then each opens its WebSocket: the idle connections make room for them.
+test('a household of twelve browsers behind one address all get their sessions', async () => {
+  writeFileSync(betikDosyasi, `
+    import WebSocket from 'ws';
+    import http from 'node:http';
+    const DOSYALAR = ['/', '/app.js', '/baglanti.js', '/cizim.js', '/durum.js', '/odalar.js', '/sayfa.js', '/ses.js',
+      '/style.css', '/yardimci.js', '/yonetim.js', '/gate-worklet.js'];
+    const tarayici = async () => {
+      const agent = new http.Agent({ keepAlive: true, maxSockets: 6 });
+      // A request on a connection that the server closed meanwhile is sent again, as browsers do.
+      const al = (yol, kalan = 3) => new Promise((resolve) => {
+        http.get({ host: '${ADRES}', port: ${PORT}, path: yol, agent }, (c) => { c.resume(); c.on('end', () => resolve(c.statusCode)); })
+          .on('error', () => resolve(kalan > 0 ? al(yol, kalan - 1) : 0));
+      });
+      const durumlar = await Promise.all(DOSYALAR.map((yol) => al(yol)));
+      return { durumlar, agent };
+    };
+    const tarayicilar = await Promise.all(Array.from({ length: 12 }, tarayici));
+    const oturumlar = await Promise.all(tarayicilar.map(() => new Promise((resolve) => {
+      const ws = new WebSocket('ws://${ADRES}:${PORT}/ws');
+      ws.on('message', () => resolve(ws));
+      ws.on('error', () => resolve(null));
+      ws.on('close', () => resolve(null));
+    })));
+    const sonuc = { dosyalar: tarayicilar.every((t) => t.durumlar.every((d) => d === 200)), oturum: oturumlar.filter(Boolean).length };
+    console.log(JSON.stringify(sonuc));
+    process.exit(0);`);
+  const sonuc = JSON.parse(execFileSync('ip', ['netns', 'exec', ag.name, 'node', betikDosyasi], { timeout: 120000 }).toString());
+  assert.deepEqual(sonuc, { dosyalar: true, oturum: 12 });
+});
+
 // Twenty IPv4 addresses (the LAN user's own /24), twenty IPv6 addresses of one /64 and this
 // computer each try to take every place of a server with 1,024 descriptors; a LAN user, by IPv4
 // and by IPv6, still gets the page.

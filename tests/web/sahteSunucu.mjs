@@ -26,6 +26,8 @@ export class SahteSunucu {
     this.guvenilir = {};
     this.oturumlar = new Set();
     this.gelenler = []; // every message received, with its session
+    this.katilmalariTut = false; // joins wait unanswered until tutulanlariIsle()
+    this.tutulanlar = [];
   }
 
   async baslat(port = 0) {
@@ -108,8 +110,14 @@ export class SahteSunucu {
     return true;
   }
 
+  tutulanlariIsle() {
+    this.katilmalariTut = false;
+    for (const [o, m] of this.tutulanlar.splice(0)) this.isle(o, m);
+  }
+
   isle(o, m) {
     const hata = (text, ek = {}) => this.gonder(o, { type: "error", text, ...ek });
+    if (m.type === "join" && this.katilmalariTut) return this.tutulanlar.push([o, m]);
     switch (m.type) {
       case "join": {
         const oda = this.odalar.find((r) => r.id === m.room);

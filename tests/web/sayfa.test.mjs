@@ -2,7 +2,7 @@
 import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { SahteSunucu, sahteSunuculariDurdur } from "./sahteSunucu.mjs";
-import { tarayiciAc, sekme, toastBekle, ekranGoruntusu, durumBekle, durumda } from "./tarayici.mjs";
+import { tarayiciAc, sekme, toastBekle, ekranGoruntusu, durumBekle, durumda, bekleKadar } from "./tarayici.mjs";
 
 let krom;
 before(async () => (krom = await tarayiciAc()));
@@ -134,6 +134,38 @@ describe("joining", () => {
     await page.waitForSelector("#room:not([hidden])");
     assert.equal(await page.textContent("#roomName"), "🔒 Gizli Oda");
     assert.deepEqual(gelen(sunucu, "join").map((m) => m.password), ["yanlis", "1234"]);
+    await bitir(page, sunucu);
+  });
+
+  test("one join at a time: clicks while it waits send nothing and make no second connection", async () => {
+    const sunucu = await new SahteSunucu().baslat();
+    sunucu.katilmalariTut = true;
+    const page = await sekme(krom.baglam);
+    await page.addInitScript(() => {
+      const Asil = window.RTCPeerConnection;
+      window.__pcler = [];
+      window.RTCPeerConnection = class extends Asil {
+        constructor(...a) {
+          super(...a);
+          window.__pcler.push(this);
+        }
+      };
+    });
+    await page.goto(`http://127.0.0.1:${sunucu.port}/`);
+    await page.waitForSelector("#rooms .room");
+    await adYaz(page, "Ece");
+    await page.click('#rooms [data-room="genel"]');
+    await page.waitForFunction(() => window.__pcler.length === 1);
+    await bekleKadar(() => gelen(sunucu, "join").length, (n) => n === 1, "the join", 10000);
+    sunucu.hepsine({ type: "bekle", text: "Şifre denemesi sırada: 5 saniye sonra denenecek." });
+    await toastBekle(page, "Şifre denemesi sırada: 5 saniye sonra denenecek.");
+    await page.click('#rooms [data-room="genel"]');
+    await page.click('#rooms [data-room="gizli"]');
+    assert.equal(await page.evaluate(() => document.querySelector("#pwDlg").open), false);
+    sunucu.tutulanlariIsle();
+    await page.waitForSelector("#room:not([hidden])");
+    assert.equal(gelen(sunucu, "join").length, 1);
+    assert.equal(await page.evaluate(() => window.__pcler.length), 1);
     await bitir(page, sunucu);
   });
 
