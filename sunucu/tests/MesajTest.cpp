@@ -33,7 +33,8 @@ TEST(Mesaj, Kodlama) {
   yoneticiyeMerhaba.Ag = ornekAg();
   yoneticiyeMerhaba.Yonetici = true;
   msg yonetim{.Type = "yonetim"};
-  yonetim.Yonetim = yonetimView{"Ev", 10, 2, {{"z", "2"}, {"a", "1&"}}, false, true, "AB:CD", "0.1.0", "linux"};
+  yonetim.Yonetim = yonetimView{.SunucuAdi = "Ev", .MaxOda = 10, .OdaSayisi = 2, .Sifreler = {{"z", "2"}, {"a", "1&"}},
+                                .OtomatikDestegi = true, .Sertifika = "AB:CD", .Surum = "0.1.0", .Sistem = "linux"};
   msg bosYonetim{.Type = "yonetim"};
   bosYonetim.Yonetim = yonetimView{};
   msg aday{.Type = "candidate", .Candidate = R"({"candidate":"candidate:1","sdpMid":"0"})"};
