@@ -15,7 +15,7 @@ void Client::sendFrame(WsBaglanti::Cerceve cerceve) {
 
 void Client::sendState(WsBaglanti::Cerceve cerceve) {
   std::lock_guard kilit(lmu_);
-  if (!saatKurulu_ && listeHizi_.izinVer()) {
+  if (!saatKurulu_ && listeHizi_.take(rtc::steadyMicros())) {
     ws->listeGonder(std::move(cerceve));
     return;
   }

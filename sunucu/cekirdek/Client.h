@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "cekirdek/AdayKuyrugu.h"
-#include "cekirdek/HizSiniri.h"
 #include "mesaj/Mesaj.h"
 #include "http/WsBaglanti.h"
 #include "rtc/PeerConnection.h"
+#include "rtc/base/Clock.h"
+#include "rtc/base/TokenBucket.h"
 
 namespace talvik {
 
@@ -24,8 +25,8 @@ struct Room;
 // once; beyond this many in quick succession (a burst of joins) lists are merged, the newest
 // one going out every kListeAraligi, which nobody notices. A burst of n joins then costs each
 // session a few lists instead of n.
-inline constexpr double kListeKovasi = 10;
-inline constexpr double kSaniyedeListe = 2;
+inline constexpr std::int64_t kListeKovasi = 10;
+inline constexpr std::int64_t kSaniyedeListe = 2;
 inline constexpr auto kListeAraligi = std::chrono::milliseconds(250);
 
 struct Client : std::enable_shared_from_this<Client> {
@@ -60,7 +61,7 @@ struct Client : std::enable_shared_from_this<Client> {
 
   std::mutex lmu_;  // guards the held list; taken after the core's lock, before wmu
   WsBaglanti::Cerceve tutulan_;
-  HizSiniri listeHizi_{kListeKovasi, kSaniyedeListe};
+  rtc::TokenBucket listeHizi_{kSaniyedeListe, kListeKovasi};
   bool saatKurulu_ = false;
   boost::asio::steady_timer saat_;
 };

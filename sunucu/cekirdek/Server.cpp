@@ -5,12 +5,13 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <filesystem>
 
-#include "cekirdek/HizSiniri.h"
 #include "cekirdek/YoneticiMi.h"
 #include "gunluk/Log.h"
 #include "metin/Bicim.h"
 #include "metin/Kimlik.h"
 #include "platform/Soket.h"
+#include "rtc/base/Clock.h"
+#include "rtc/base/TokenBucket.h"
 
 namespace talvik {
 namespace {
@@ -19,8 +20,8 @@ using namespace std::chrono_literals;
 
 // Messages of one session: a page sends a handful at a time (an answer and its candidates, a
 // click); a session that keeps sending faster than this is flooding and is ended.
-constexpr double kMesajKovasi = 200;
-constexpr double kSaniyedeMesaj = 50;
+constexpr std::int64_t kMesajKovasi = 200;
+constexpr std::int64_t kSaniyedeMesaj = 50;
 // Wrong room passwords of one session: one that keeps guessing is ended (its sender's guesses
 // also take turns, see SifreDenemeleri).
 constexpr int kSifreDenemeSiniri = 10;
@@ -99,11 +100,11 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   ws->canliTutBaslat();
   const auto yurutucu = co_await boost::asio::this_coro::executor;
   BekleyenKatilma bekleyen(yurutucu);
-  HizSiniri mesajHizi(kMesajKovasi, kSaniyedeMesaj);
+  rtc::TokenBucket mesajHizi(kSaniyedeMesaj, kMesajKovasi);
   std::uint16_t kapanis = 0;  // the close code sent to the peer, if any
   for (;;) {
     // Pings count against the limit too: answering each costs a write.
-    auto cerceve = co_await ws->oku([&mesajHizi] { return mesajHizi.izinVer(); });
+    auto cerceve = co_await ws->oku([&mesajHizi] { return mesajHizi.take(rtc::steadyMicros()); });
     if (!cerceve) {
       if (cerceve.hata().tur == HataTuru::HizAsimi) {
         logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
