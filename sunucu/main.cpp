@@ -55,6 +55,7 @@ void logRaporSaati(const std::shared_ptr<boost::asio::steady_timer>& saat) {
 [[noreturn]] void kapat(Ag& ag) {
   logYaz("Sunucu kapatılıyor");
   ag.PortKapat();
+  logBosalt();
   std::_Exit(0);
 }
 
@@ -151,5 +152,6 @@ int main(int argc, char** argv) {
   if (!sec.arkaplan) tarayiciAc(panelAdresi);
   if (sec.konsol) sonsuzaKadarBekle();
   tepsiCalistir(server->ad(), panelAdresi, [ag] { kapat(*ag); });
+  logBosalt();
   std::_Exit(0);
 }

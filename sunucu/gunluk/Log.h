@@ -1,5 +1,6 @@
 #pragma once
 // One logger for the whole program: "YYYY/MM/DD HH:MM:SS msg" to talvik.log and standard error.
+#include <chrono>
 #include <string>
 
 namespace talvik {
@@ -14,5 +15,8 @@ void logYaz(const char* bicim, ...) __attribute__((format(TALVIK_PRINTF, 1, 2)))
 void logSatiri(const std::string& mesaj);
 // Writes the reports of left-out lines that are due; a clock calls it (logRaporSaati).
 void logRaporlariniYaz();
+// Lines are written by a thread of their own; this waits (`sure` at most) for those queued so
+// far, and says whether they were. Before the program ends, and before a test reads the file.
+bool logBosalt(std::chrono::milliseconds sure = std::chrono::seconds(2));
 
 }  // namespace talvik

@@ -16,6 +16,7 @@ void olumcul(const char* bicim, ...) {
   const std::string mesaj = bicimleV(bicim, args);
   va_end(args);
   logSatiri(mesaj);
+  logBosalt();
   hataPenceresi(mesaj);
   std::fflush(nullptr);
   // No exit handlers: other threads keep running until here, and no destructor may race them.

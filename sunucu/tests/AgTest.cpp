@@ -137,6 +137,7 @@ struct LogDosyasi {
   }
   ~LogDosyasi() { std::filesystem::remove(yol); }
   std::string oku() const {
+    EXPECT_TRUE(logBosalt(std::chrono::minutes(1)));
     std::ifstream f(yol);
     std::stringstream ss;
     ss << f.rdbuf();

@@ -148,6 +148,7 @@ TEST(Ayar, DaraltmaSatiriSifreleriAncakVarsaAnar) {
     dosyaYaz(yol, icerik);
     ::chmod(yol.c_str(), 0644);
     ASSERT_TRUE(ayarYukle(yol));
+    ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
     const std::string log = dosyaOku((k / "talvik.log").string());
     EXPECT_NE(log.find("yalnızca sahibine açıldı"), std::string::npos) << icerik << log;
     EXPECT_EQ(log.find("oda şifreleri içerdiği için") != std::string::npos, sifreAnilir) << icerik << log;

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace talvik;
@@ -35,6 +39,7 @@ TEST(Log, SatirBicimiVeSatirSonu) {
   logDosyasiAc((k / "talvik.log").string());
   logYaz("[%s] merhaba %d", "abc", 7);
   logYaz("iki satır\n");
+  ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
   const std::string icerik = oku(k / "talvik.log");
   const std::regex bicim(
       R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[abc\] merhaba 7\n\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} iki satır\n)");
@@ -53,6 +58,7 @@ TEST(Log, YalnizcaSinirinUstundekiDosyaDoner) {
     std::ofstream(log, std::ios::binary) << std::string(d.boyut, 'x');
     logDosyasiAc(log.string());
     logYaz("yeni");
+    ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
     if (d.doner) {
       EXPECT_EQ(fs::file_size(k / "talvik.log.eski"), d.boyut);
       EXPECT_LT(fs::file_size(log), 100u);
@@ -69,6 +75,7 @@ TEST(Log, CalisirkenDonerVeTekrarlarSayilir) {
   logDosyasiAc(log.string());
   const std::string uzun(1000, 'u');
   for (int i = 0; i < 2200; ++i) logSatiri(std::to_string(i) + " " + uzun);  // no budget
+  ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
   EXPECT_GT(fs::file_size(k / "talvik.log.eski"), 2097152u);
   EXPECT_LT(fs::file_size(k / "talvik.log.eski"), 2097152u + 2000);
   EXPECT_LT(fs::file_size(log), 200u * 1024);
@@ -77,9 +84,44 @@ TEST(Log, CalisirkenDonerVeTekrarlarSayilir) {
   logDosyasiAc(ikinci.string());
   for (int i = 0; i < 1000; ++i) logYaz("[abc] yazma hatası: kapandı");
   logYaz("başka");
+  ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
   const std::string icerik = oku(ikinci);
   const std::regex bicim(R"(\S+ \S+ \[abc\] yazma hatası: kapandı\n\S+ \S+ \(önceki satır 999 kez daha yazılmadı\)\n\S+ \S+ başka\n)");
   EXPECT_TRUE(std::regex_match(icerik, bicim)) << icerik;
+}
+
+// A launcher that stopped reading our standard error: the writer stalls, callers do not; what did
+// not fit is counted, and the writer goes on once the pipe drains.
+TEST(Log, OkunmayanStandartHataCagiraniBekletmez) {
+  int boru[2];
+  ASSERT_EQ(pipe(boru), 0);
+  const int eskiStderr = dup(2);
+  ASSERT_EQ(dup2(boru[1], 2), 2);
+  auto yazan = std::async(std::launch::async, [] {
+    for (int i = 0; i < 20000; ++i) logSatiri(std::to_string(i) + std::string(200, 'x'));  // no two alike
+  });
+  const bool bitti = yazan.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  std::string okunan;
+  std::thread okuyucu([&] {
+    char parca[65536];
+    for (ssize_t n; (n = read(boru[0], parca, sizeof parca)) > 0;) okunan.append(parca, static_cast<std::size_t>(n));
+  });
+  bool bosaldi = false;
+  if (bitti) {
+    // Once the pipe drains, the writer catches up and takes lines again.
+    bosaldi = logBosalt(std::chrono::minutes(1));
+    logSatiri("son");
+    bosaldi = bosaldi && logBosalt(std::chrono::minutes(1));
+  }
+  dup2(eskiStderr, 2);
+  close(eskiStderr);
+  close(boru[1]);
+  okuyucu.join();
+  close(boru[0]);
+  ASSERT_TRUE(bitti);
+  ASSERT_TRUE(bosaldi);
+  EXPECT_NE(okunan.find("satır yazılmadı)"), std::string::npos);
+  EXPECT_NE(okunan.find(" son\n"), std::string::npos);
 }
 
 namespace {

@@ -34,6 +34,7 @@ TEST(SunucuSertifikasi, IlkAcilistaOlusurSonrakilerdeAyniKalir) {
   ASSERT_FALSE(ilk.empty());
   EXPECT_EQ(parmakIzi(k), ilk);
   EXPECT_EQ(fs::status(k / kAnahtarDosyasi).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
   const std::string log = dosyaOku(k / "talvik.log");
   EXPECT_EQ(log.find("HTTPS sertifikası oluşturuldu"), log.rfind("HTTPS sertifikası oluşturuldu")) << log;
   EXPECT_NE(log.find("HTTPS sertifikası SHA-256: " + ilk), std::string::npos) << log;
@@ -88,6 +89,7 @@ TEST(SunucuSertifikasi, BozukDosyaKenaraAlinirVeYenilenir) {
       EXPECT_TRUE(fs::exists(k / (ad + std::string(".bozuk")))) << ad;
       if (onceki.count(ad)) EXPECT_EQ(dosyaOku(k / (ad + std::string(".bozuk"))), onceki[ad]) << ad;
     }
+    ASSERT_TRUE(logBosalt(std::chrono::minutes(1)));
     const std::string log = dosyaOku(k / "talvik.log");
     EXPECT_NE(log.find("HTTPS sertifikası kullanılamıyor ("), std::string::npos) << log;
     EXPECT_NE(log.find("olarak kenara alındı"), std::string::npos) << log;
