@@ -173,13 +173,17 @@ test('refused joins: unknown room, wrong passwords, and the order when already i
   await katil(k, 'kilitli', { password: 'Gizli' });
   await katil(k, 'acik', { password: 'fazladan' });
   await gozcu.sessizlik(200);
-  // Wrong password while in a room: the room list without the session first, then the error.
+  // Wrong password while in a room: the room list without the session first, then the error. This
+  // sender's fourth wrong guess waits for its turn, and is told so first.
   k.gonder({ type: 'join', room: 'kilitli', password: 'yanlış' });
-  const state = await k.sonraki();
+  const sira = await k.sonraki();
+  assert.equal(sira.type, 'bekle');
+  assert.match(sira.text, /^Şifre denemesi sırada: \d+ saniye sonra denenecek\.$/);
+  const state = await k.sonraki(60000);
   assert.equal(state.type, 'state');
   assert.deepEqual(uyeler(state, 'acik'), []);
   assert.deepEqual(await k.sonraki(), { type: 'error', room: 'kilitli', text: 'Oda şifresi yanlış.' });
-  assert.equal((await gozcu.sonraki()).type, 'state');
+  assert.equal((await gozcu.sonraki(60000)).type, 'state');
   assert.deepEqual(await gozcu.sessizlik(200), []);
   await k.kapat();
   await gozcu.kapat();
