@@ -21,7 +21,8 @@ test('the admin card shows that friends can reach the server', async (t) => {
   const page = await krom.context.newPage();
   await page.goto(`${adres}/`);
 
-  await page.waitForSelector('#yNokta.dot.ok', { timeout: 30000 });
+  // The first network check (router, STUN) takes longer on a busy machine: a generous bound.
+  await page.waitForSelector('#yNokta.dot.ok', { timeout: 120000 });
   const kart = await page.evaluate(() => {
     const metin = (sec) => document.querySelector(sec)?.textContent;
     return {
