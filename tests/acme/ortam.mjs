@@ -9,6 +9,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { sunucuBaslat, klasorHazirla, baglan } from '../yardimci/sunucu.mjs';
+import { agCiftiKur } from '../yardimci/agCifti.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SUNUCU_IP = '203.0.113.2';
@@ -16,27 +17,7 @@ export const CA_IP = '203.0.113.1';
 export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function alanKur() {
-  const ek = `${process.pid}-${Math.floor(Math.random() * 1e6)}`;
-  const S = `tvk-acme-s-${ek}`;
-  const C = `tvk-acme-c-${ek}`;
-  const sil = () => {
-    for (const n of [S, C]) try { execFileSync('ip', ['netns', 'del', n], { stdio: 'ignore' }); } catch { /* gone */ }
-  };
-  const ip = (n, ...a) => execFileSync('ip', ['netns', 'exec', n, 'ip', ...a]);
-  try {
-    execFileSync('ip', ['netns', 'add', S]);
-    execFileSync('ip', ['netns', 'add', C]);
-    ip(S, 'link', 'add', 'v0', 'type', 'veth', 'peer', 'name', 'v1', 'netns', C);
-    for (const [n, v, a] of [[S, 'v0', SUNUCU_IP], [C, 'v1', CA_IP]]) {
-      ip(n, 'link', 'set', 'lo', 'up');
-      ip(n, 'addr', 'add', `${a}/24`, 'dev', v);
-      ip(n, 'link', 'set', v, 'up');
-    }
-  } catch (e) {
-    sil();
-    throw e;
-  }
-  process.once('exit', sil);
+  const { A: S, B: C, sil } = agCiftiKur('tvk-acme', [SUNUCU_IP, CA_IP]);
   return { S, C, sil };
 }
 

@@ -2,13 +2,14 @@
 // joined by a veth pair. The server's default route goes through the router, where a fake
 // router and a fake public STUN server answer (the STUN host resolves to them only for runs
 // started here). The test talks to the server through a Unix socket.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { sunucuBaslat, klasorHazirla, calistir, baglan, STUN_HOST } from '../yardimci/sunucu.mjs';
+import { agCiftiKur } from '../yardimci/agCifti.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SUNUCU_IP = '10.88.0.2';
@@ -19,32 +20,13 @@ export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 export const servis = (ad) => `urn:schemas-upnp-org:service:${ad}`;
 
 function alanKur() {
-  const ek = `${process.pid}-${Math.floor(Math.random() * 1e6)}`;
-  const S = `tvk-ag-s-${ek}`;
-  const R = `tvk-ag-r-${ek}`;
-  const sil = () => {
-    for (const n of [S, R]) try { execFileSync('ip', ['netns', 'del', n], { stdio: 'ignore' }); } catch { /* gone */ }
-  };
-  const ip = (n, ...a) => execFileSync('ip', ['netns', 'exec', n, 'ip', ...a]);
-  try {
-    execFileSync('ip', ['netns', 'add', S]);
-    execFileSync('ip', ['netns', 'add', R]);
-    ip(S, 'link', 'add', 'v0', 'type', 'veth', 'peer', 'name', 'v1', 'netns', R);
-    for (const [n, v, a] of [[S, 'v0', SUNUCU_IP], [R, 'v1', MODEM_IP]]) {
-      ip(n, 'link', 'set', 'lo', 'up');
-      ip(n, 'addr', 'add', `${a}/24`, 'dev', v);
-      ip(n, 'link', 'set', v, 'up');
-    }
+  const { A: S, B: R, sil, ip } = agCiftiKur('tvk-ag', [SUNUCU_IP, MODEM_IP], (ip, S) => {
     // Addresses that must never be listed as the server's own.
     ip(S, 'addr', 'add', '169.254.10.10/16', 'dev', 'v0');
     ip(S, '-6', 'addr', 'add', 'fd00::2/64', 'dev', 'v0', 'nodad');
     ip(S, 'route', 'add', 'default', 'via', MODEM_IP);
     ip(S, 'route', 'add', '239.0.0.0/8', 'dev', 'v0');
-  } catch (e) {
-    sil();
-    throw e;
-  }
-  process.once('exit', sil);
+  });
   return { S, R, sil, ip };
 }
 
