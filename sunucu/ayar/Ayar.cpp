@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kVarsayilanPort = 7400;
 
+// An integer field within [enAz, enCok]; null keeps what is there.
+Alan aralikli(const char* ad, int& hedef, std::int64_t enAz, std::int64_t enCok) {
+  return Alan{ad, [&hedef, enAz, enCok](const JsonDeger& v) {
+                std::int64_t deger = hedef;
+                auto s = v.is_null() ? Sonuc<void>() : tamSayiOku(v, enAz, enCok, deger);
+                hedef = static_cast<int>(deger);
+                return s;
+              }};
+}
+
 }  // namespace
 
 Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
@@ -20,24 +30,14 @@ Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, GuvenilirSertifikaAyar& g) {
-  const Alan bekleme{"ilkBeklemeSn", [&g](const JsonDeger& v) {
-                       std::int64_t sn = g.IlkBeklemeSn;
-                       auto s = v.is_null() ? Sonuc<void>() : tamSayiOku(v, 1, 86400, sn);
-                       g.IlkBeklemeSn = static_cast<int>(sn);
-                       return s;
-                     }};
+  const Alan bekleme = aralikli("ilkBeklemeSn", g.IlkBeklemeSn, 1, 86400);
   return nesneOku(d, {alan("acik", g.Acik), alan("dizin", g.Dizin), alan("ekKok", g.EkKok),
                       alan("port80ElleYonlendirildi", g.Port80ElleYonlendirildi), alan("eposta", g.Eposta), bekleme});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
   // 0 stands for the default port; anything outside 0..65535 is no port at all.
-  const Alan port{"port", [&a](const JsonDeger& v) {
-                    std::int64_t p = a.Port;
-                    auto s = v.is_null() ? Sonuc<void>() : tamSayiOku(v, 0, 65535, p);
-                    a.Port = static_cast<int>(p);
-                    return s;
-                  }};
+  const Alan port = aralikli("port", a.Port, 0, 65535);
   return nesneOku(d, {alan("sunucuAdi", a.SunucuAdi), port, alan("odalar", a.Odalar),
                       alan("disAdres", a.DisAdres), alan("upnp", a.UPnP),
                       alan("guvenilirSertifika", a.GuvenilirSertifika)});
