@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/DosyaYaz.h"
-#include "ortak/MasaustuGirdisi.h"
+#include "masaustugirdisi/MasaustuGirdisi.h"
 #include "platform/Platform.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include "gunluk/Olumcul.h"
 #include "platform/EklemeDosyasi.h"
 #include "GeciciKlasor.h"
-#include "ortak/MasaustuGirdisi.h"
+#include "masaustugirdisi/MasaustuGirdisi.h"
 #include "platform/Platform.h"
 
 using namespace talvik;

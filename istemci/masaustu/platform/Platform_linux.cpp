@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 
 #include "Yapilandirma.h"
-#include "ortak/MasaustuGirdisi.h"
+#include "masaustugirdisi/MasaustuGirdisi.h"
 #include "platform/MimeVarsayilani.h"
 #include "platform/Platform.h"
 

@@ -1,4 +1,4 @@
-#include "ortak/MasaustuGirdisi.h"
+#include "masaustugirdisi/MasaustuGirdisi.h"
 
 namespace talvik {
 
