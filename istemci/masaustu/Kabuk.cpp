@@ -2,8 +2,8 @@
 
 #include "GenelTus.h"
 #include "KabukKomutu.h"
-#include "Link.h"
 #include "platform/TusDinleyici.h"
+#include "temel/JsonMetni.h"
 
 namespace talvik::istemci {
 

@@ -21,12 +21,12 @@ QString kaynak(const QString& yol) {
   return dosya.open(QIODevice::ReadOnly) ? QString::fromUtf8(dosya.readAll()) : QString();
 }
 
-// Only the built-in pages, and of all the page may ask for only the microphone.
+// Only the built-in pages, with what SayfaKokeni's rule grants them.
 class Sayfa : public QWebEnginePage {
  public:
   explicit Sayfa(QWebEngineProfile& profil, QObject* ust) : QWebEnginePage(&profil, ust) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& koken, Feature ozellik) {
-      const bool izin = ozellik == MediaAudioCapture && bizimSayfaMi(koken);
+      const bool izin = yetkiVerilir(ozellik == MediaAudioCapture ? Yetki::mikrofon : Yetki::baska, koken);
       setFeaturePermission(koken, ozellik, izin ? PermissionGrantedByUser : PermissionDeniedByUser);
     });
   }

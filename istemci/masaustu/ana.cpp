@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   QWebEngineProfile profil(QStringLiteral("talvik"));
   profil.setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                                   QStringLiteral("/profil"));
-  profil.installUrlSchemeHandler(sayfaSemasi, &sema);
+  profil.installUrlSchemeHandler(sayfaSemasiAdi(), &sema);
 
   Pencere pencere(profil, kabuk);
   QObject::connect(&tekKopya, &TekKopya::ikinciBaslangic, &pencere, [&pencere](const QStringList& a) {

@@ -1,6 +1,6 @@
 #include "GenelTus.h"
 
-#include "Link.h"
+#include "temel/JsonMetni.h"
 
 namespace talvik::istemci {
 namespace {

@@ -1,6 +1,6 @@
 #include "KabukKomutu.h"
 
-#include "Link.h"
+#include "temel/JsonMetni.h"
 
 namespace talvik::istemci {
 

@@ -1,6 +1,6 @@
 #include "Link.h"
 
-#include <cstdio>
+#include "temel/JsonMetni.h"
 
 namespace talvik::istemci {
 namespace {
@@ -25,30 +25,6 @@ std::optional<std::string> linkBul(const std::vector<std::string>& argumanlar) {
     if (linkMi(argumanlar[i])) return argumanlar[i];
   }
   return std::nullopt;
-}
-
-std::string jsonMetni(std::string_view metin) {
-  std::string s = "\"";
-  for (const char c : metin) {
-    switch (c) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\b': s += "\\b"; break;
-      case '\f': s += "\\f"; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char kacis[7];
-          std::snprintf(kacis, sizeof kacis, "\\u%04x", static_cast<unsigned>(c));
-          s += kacis;
-        } else {
-          s += c;  // UTF-8 sequences pass whole: every byte of them is 0x80 or above
-        }
-    }
-  }
-  return s + '"';
 }
 
 std::string linkAcBetigi(std::string_view link) {

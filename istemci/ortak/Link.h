@@ -11,8 +11,6 @@ namespace talvik::istemci {
 bool linkMi(std::string_view metin);
 // The first argument after the program path that is a link, as it was given.
 std::optional<std::string> linkBul(const std::vector<std::string>& argumanlar);
-// The text as a JavaScript/JSON string literal.
-std::string jsonMetni(std::string_view metin);
 // The script that gives a link to a page that defines talvikLinkAc, and does nothing elsewhere.
 std::string linkAcBetigi(std::string_view link);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop client's fixed configuration; the page's script uses the same host, scheme and
-// command object name.
+// The desktop client's fixed configuration; the page's script uses the same command object name,
+// and the pages' host and schemes as temel/MasaustuSayfasi.h has them.
 #include "temel/Surum.h"
 
 namespace talvik::istemci {
@@ -10,8 +10,6 @@ inline constexpr char surum[] = TALVIK_SURUM;
 // Also the key under which a second start finds the running copy.
 inline constexpr char uygulamaKimligi[] = "com.zepluva.talvik";
 inline constexpr char aciklama[] = "Talvik istemcisi";
-inline constexpr char sayfaSemasi[] = "talvik-istemci";
-inline constexpr char sayfaHostu[] = "talvik.localhost";
 inline constexpr char linkSemasi[] = "talvik";
 inline constexpr int baslangicGenisligi = 900;
 inline constexpr int baslangicYuksekligi = 720;

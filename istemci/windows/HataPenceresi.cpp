@@ -5,7 +5,7 @@
 
 #include "TarayiciDaveti.h"
 #include "Yapilandirma.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
 
 namespace talvik::istemci {
 

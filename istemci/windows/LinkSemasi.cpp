@@ -4,7 +4,7 @@
 
 #include "Sistem.h"
 #include "Yapilandirma.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
 
 namespace talvik::istemci {
 namespace {

@@ -8,9 +8,13 @@
 #include "Link.h"
 #include "OrtamSecenekleri.h"
 #include "SayfaKaynagi.h"
+#include "SayfaKokeni.h"
 #include "Sistem.h"
 #include "Yapilandirma.h"
-#include "platform/GenisMetin.h"
+#include "temel/JsonMetni.h"
+#include "temel/MasaustuSayfasi.h"
+#include "windows/GenisMetin.h"
+#include "windows/Program.h"
 
 namespace talvik::istemci {
 namespace {
@@ -24,8 +28,10 @@ constexpr UINT_PTR kKurulumZamanlayicisi = 1;
 constexpr UINT kKurulumSuresiMs = 60000;
 // Voices that arrive must play without a click on each. The pages' host never resolves: every
 // request for it is answered from memory, and none may reach whatever listens on this computer.
-constexpr wchar_t kTarayiciArgumanlari[] =
-    L"--autoplay-policy=no-user-gesture-required --host-resolver-rules=\"MAP talvik.localhost ~NOTFOUND\"";
+std::wstring tarayiciArgumanlari() {
+  return L"--autoplay-policy=no-user-gesture-required --host-resolver-rules=\"MAP " + genis(masaustuSayfaHostu) +
+         L" ~NOTFOUND\"";
+}
 // The browser's own keys (F5 and Ctrl+R reload the page and drop the call) and its developer
 // tools are for the developer's build only.
 #ifdef NDEBUG
@@ -53,6 +59,14 @@ std::string metin(LPWSTR w) {
 
 bool calismaZamaniYok(HRESULT kod) {
   return kod == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || kod == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+Yetki yetki(COREWEBVIEW2_PERMISSION_KIND tur) {
+  switch (tur) {
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return Yetki::mikrofon;
+    case COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY: return Yetki::sesCalma;
+    default: return Yetki::baska;
+  }
 }
 
 PencereHatasi olusturmaHatasi(HRESULT kod) {
@@ -98,7 +112,9 @@ std::string hataCozumu(const PencereHatasi& hata) {
 }
 
 std::optional<PencereHatasi> Pencere::calistir() {
-  const auto yukleyiciYolu = programYolu().parent_path() / kYukleyici;
+  const auto program = programYolu();
+  if (!program) return PencereHatasi{PencereHatasi::Tur::yukleyiciYok, E_FAIL};
+  const auto yukleyiciYolu = program->parent_path() / kYukleyici;
   // Its full path, and its own dependencies from the system only.
   yukleyici_ = LoadLibraryExW(yukleyiciYolu.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!yukleyici_) {
@@ -124,7 +140,7 @@ std::optional<PencereHatasi> Pencere::calistir() {
   const auto veri = yerelVeriKlasoru();
   const std::wstring profil = veri ? (*veri / L"WebView2").wstring() : std::wstring();
   const HRESULT kod = ortamYapIslevi(
-      nullptr, profil.empty() ? nullptr : profil.c_str(), ortamSecenekleri(kTarayiciArgumanlari).Get(),
+      nullptr, profil.empty() ? nullptr : profil.c_str(), ortamSecenekleri(tarayiciArgumanlari().c_str()).Get(),
       isleyici<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [this](HRESULT sonuc, ICoreWebView2Environment* ortam) -> HRESULT {
@@ -271,11 +287,9 @@ HRESULT Pencere::olaylariBagla() {
           [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* a) -> HRESULT {
             COREWEBVIEW2_PERMISSION_KIND tur{};
             LPWSTR adres = nullptr;
-            const bool okundu = SUCCEEDED(a->get_PermissionKind(&tur));
-            const bool bizim = SUCCEEDED(a->get_Uri(&adres)) && adres && bizimAdres(adres);
+            const bool okundu = SUCCEEDED(a->get_PermissionKind(&tur)) && SUCCEEDED(a->get_Uri(&adres)) && adres;
+            const bool izin = okundu && yetkiVerilir(yetki(tur), dar(adres), windowsSayfaSemasi);
             CoTaskMemFree(adres);
-            const bool izin = okundu && bizim &&
-                              (tur == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE || tur == COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY);
             ComPtr<ICoreWebView2PermissionRequestedEventArgs3> a3;
             if (SUCCEEDED(a->QueryInterface(IID_ICoreWebView2PermissionRequestedEventArgs3,
                                             reinterpret_cast<void**>(a3.GetAddressOf())))) {

@@ -11,7 +11,7 @@
 #include "BaslangicLinki.h"
 #include "ComIsleyici.h"
 #include "TusKancasi.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
 
 namespace talvik::istemci {
 

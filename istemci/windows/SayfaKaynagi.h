@@ -14,7 +14,7 @@ namespace talvik::istemci {
 
 // "http://talvik.localhost/" + dosya
 std::wstring sayfaAdresi(std::string_view dosya);
-// Whether an address or origin is that of the built-in pages.
+// Whether an address or origin is that of the built-in pages (SayfaKokeni's check).
 bool bizimAdres(std::wstring_view adres);
 // The requested file with its content type, or 404; none when the response cannot be built.
 ComPtr<ICoreWebView2WebResourceResponse> sayfaYaniti(ICoreWebView2Environment& ortam, std::wstring_view adres);

@@ -1,36 +1,16 @@
 #include "Sistem.h"
 
 #include <sddl.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "Yapilandirma.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
+#include "windows/HataMetni.h"
 
 namespace talvik::istemci {
-
-std::vector<std::string> komutSatiri() {
-  int n = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &n), &LocalFree);
-  std::vector<std::string> sonuc;
-  for (int i = 0; argv && i < n; ++i) sonuc.push_back(dar(argv.get()[i]));
-  return sonuc;
-}
-
-std::filesystem::path programYolu() {
-  std::wstring yol(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, yol.data(), static_cast<DWORD>(yol.size()));
-    if (n < yol.size()) {
-      yol.resize(n);
-      return yol;
-    }
-    yol.resize(yol.size() * 2);
-  }
-}
 
 std::string calismaKlasoru() {
   std::error_code ec;
@@ -62,15 +42,10 @@ std::optional<std::filesystem::path> yerelVeriKlasoru() {
 }
 
 std::string hataMetni(HRESULT kod) {
-  LPWSTR metin = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(kod), 0, reinterpret_cast<LPWSTR>(&metin), 0, nullptr);
-  std::wstring w = n ? std::wstring(metin, n) : std::wstring();
-  LocalFree(metin);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ' || w.back() == L'.')) w.pop_back();
   char kod16[16];
   std::snprintf(kod16, sizeof kod16, "0x%08lx", static_cast<unsigned long>(kod));
-  return w.empty() ? std::string(kod16) : dar(w) + " (" + kod16 + ")";
+  const auto metin = sistemMetni(static_cast<int>(kod));
+  return metin ? *metin + " (" + kod16 + ")" : std::string(kod16);
 }
 
 }  // namespace talvik::istemci

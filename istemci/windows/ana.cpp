@@ -16,7 +16,8 @@
 #include "Sistem.h"
 #include "TekKopya.h"
 #include "Yapilandirma.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
+#include "windows/Program.h"
 
 using namespace talvik;
 using namespace talvik::istemci;
@@ -62,8 +63,14 @@ int main() {
 
   tekKopya.dinle([&pencere](std::vector<std::string> a, std::string) { pencere.ikinciBaslangic(std::move(a)); });
 
-  if (const auto h = linkSemasiniKaydet(programYolu())) {
-    std::fprintf(stderr, "talvik:// kaydedilemedi: %s\n", h->metin.c_str());
+  std::optional<std::string> kayitHatasi;
+  if (const auto program = programYolu(); !program) {
+    kayitHatasi = program.hata().mesaj;
+  } else if (const auto h = linkSemasiniKaydet(*program)) {
+    kayitHatasi = h->metin;
+  }
+  if (kayitHatasi) {
+    std::fprintf(stderr, "talvik:// kaydedilemedi: %s\n", kayitHatasi->c_str());
     std::fflush(stderr);
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cekirdek/UzakAdres.h"
+#include "temel/MasaustuSayfasi.h"
 
 namespace talvik {
 namespace {
@@ -12,8 +13,9 @@ namespace {
 // application on another port) is not this server's.
 bool bizimSayfamiz(std::string_view origin, int port) {
   // The desktop clients: the Linux one's own scheme, the Windows one's http host.
-  if (origin == "talvik-istemci://" + std::string(masaustuSayfaHostu)) return true;
-  if (origin == "http://" + std::string(masaustuSayfaHostu)) return true;
+  for (const std::string_view sema : {linuxSayfaSemasi, windowsSayfaSemasi}) {
+    if (origin == std::string(sema) + "://" + std::string(masaustuSayfaHostu)) return true;
+  }
   for (const std::string_view sema : {"http", "https"}) {
     const bool varsayilan = (sema == "http" && port == 80) || (sema == "https" && port == 443);
     const std::string son = varsayilan ? "" : ":" + std::to_string(port);

@@ -6,9 +6,6 @@
 
 namespace talvik {
 
-// The host name under which the desktop client serves its copy of the web client.
-inline constexpr std::string_view masaustuSayfaHostu = "talvik.localhost";
-
 // `uzakAdres` is "host:port" ("127.0.0.1:5000", "[::1]:5000"); `origin` is the request's Origin
 // header, nullopt when absent; `port` is the server's own port.
 bool yoneticiMi(std::string_view uzakAdres, std::optional<std::string_view> origin, int port);

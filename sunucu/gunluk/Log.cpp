@@ -14,7 +14,7 @@
 
 #include "gunluk/SatirSuzgeci.h"
 #include "metin/Bicim.h"
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
 #include "platform/DosyaYaz.h"
 #include "platform/EklemeDosyasi.h"
 #include "platform/Sistem.h"

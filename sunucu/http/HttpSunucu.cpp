@@ -74,14 +74,13 @@ http::response<http::string_body> dosyaCevabi(const Istek& istek, const WebKayna
   cevap.version(istek.version());
   cevap.keep_alive(istek.keep_alive());
   const std::string_view hedef(istek.target().data(), istek.target().size());
-  if (auto icerik = web.oku(hedef)) {
+  if (auto dosya = web.oku(hedef)) {
     cevap.result(http::status::ok);
-    const auto yol = goreliYol(hedef);
-    cevap.set(http::field::content_type, std::string(icerikTuru(*yol)));
+    cevap.set(http::field::content_type, std::string(dosya->tur));
     cevap.set(http::field::cache_control, "no-cache");
     // The pages are never shown inside another site's frame (the admin panel acts on clicks).
     cevap.set("Content-Security-Policy", "frame-ancestors 'none'");
-    cevap.body() = std::move(*icerik);
+    cevap.body() = std::move(dosya->icerik);
   } else {
     cevap.result(http::status::not_found);
     cevap.set(http::field::content_type, "text/plain; charset=utf-8");

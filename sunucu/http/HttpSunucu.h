@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "platform/Soket.h"
-#include "http/WebKaynagi.h"
 #include "http/WsBaglanti.h"
 #include "http/TlsBaglamlari.h"
+#include "webkaynagi/WebKaynagi.h"
 
 namespace talvik {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "metin/Bicim.h"
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
 
 namespace talvik {
 namespace {

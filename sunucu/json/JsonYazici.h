@@ -1,6 +1,6 @@
 #pragma once
-// Our JSON writer. Compact or indented by two blanks per level; strings escaped so that the output
-// is safe inside HTML (<, >, & and U+2028/U+2029 as \u escapes) and always valid UTF-8.
+// Our JSON writer. Compact or indented by two blanks per level; strings escaped by temel/JsonMetni
+// (safe inside HTML, always valid UTF-8).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,8 +42,5 @@ class JsonYazici {
   std::vector<Kap> kaplar_;
   std::string cikti_;
 };
-
-// A JSON string literal, quotes included, with the escaping described above.
-void jsonMetniEkle(std::string& hedef, std::string_view metin);
 
 }  // namespace talvik

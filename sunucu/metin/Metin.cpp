@@ -1,7 +1,7 @@
 #include "metin/Metin.h"
 
 #include "metin/BirlesenIsaret.h"
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
 
 namespace talvik {
 namespace {

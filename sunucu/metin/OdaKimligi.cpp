@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
 
 namespace talvik {
 namespace {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/DosyaYaz.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
 #include "platform/Sistem.h"
 
 namespace talvik {

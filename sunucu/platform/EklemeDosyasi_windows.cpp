@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/EklemeDosyasi.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
 #include "platform/Sistem.h"
 
 namespace talvik {

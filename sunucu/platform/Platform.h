@@ -14,7 +14,8 @@ namespace talvik {
 
 // The command line as UTF-8 texts, whatever the system's code page.
 std::vector<std::string> komutSatiri(int argc, char** argv);
-// The running program file.
+// The running program file. On Windows the Windows helper library (windows/Program.h) defines
+// it, for the desktop client too.
 Sonuc<std::filesystem::path> programYolu();
 // Where an installed program keeps its settings, certificate and log: on Linux a program in a
 // `bin` folder (/usr/bin from the package) uses the user's data folder (XDG_DATA_HOME/talvik,

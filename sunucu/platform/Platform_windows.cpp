@@ -9,10 +9,11 @@
 #include <cwchar>
 #include <thread>
 
-#include "metin/Utf8.h"
-#include "platform/GenisMetin.h"
+#include "temel/Utf8.h"
+#include "windows/GenisMetin.h"
 #include "platform/Platform.h"
 #include "platform/Sistem.h"
+#include "windows/Program.h"
 
 namespace talvik {
 namespace {
@@ -139,26 +140,9 @@ LRESULT CALLBACK pencereIslevi(HWND pencere, UINT mesaj, WPARAM w, LPARAM l) {
 }  // namespace
 
 std::vector<std::string> komutSatiri(int argc, char** argv) {
-  int n = 0;
-  wchar_t** genisler = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (!genisler) return {argv, argv + argc};
-  std::vector<std::string> sonuc;
-  for (int i = 0; i < n; ++i) sonuc.push_back(dar(genisler[i]));
-  LocalFree(genisler);
-  return sonuc;
-}
-
-Sonuc<std::filesystem::path> programYolu() {
-  std::wstring yol(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, yol.data(), static_cast<DWORD>(yol.size()));
-    if (n == 0) return hata("program dosyasının yolu bulunamadı: " + sistemHataMetni(static_cast<int>(GetLastError())));
-    if (n < yol.size()) {
-      yol.resize(n);
-      return std::filesystem::path(yol);
-    }
-    yol.resize(yol.size() * 2);
-  }
+  auto argumanlar = komutSatiri();
+  if (argumanlar.empty()) return {argv, argv + argc};
+  return argumanlar;
 }
 
 // The installer puts the program in the user's own programs folder, where the user may write.

@@ -2,6 +2,7 @@
 
 #include "json/JsonOkuyucu.h"
 #include "json/JsonYazici.h"
+#include "temel/JsonMetni.h"
 
 using namespace talvik;
 

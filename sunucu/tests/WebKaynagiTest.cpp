@@ -1,4 +1,4 @@
-#include "http/WebKaynagi.h"
+#include "webkaynagi/WebKaynagi.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,10 @@ TEST(WebKaynagi, KlasorunDisiOkunmaz) {
   test::dosyaYaz(k / "web" / "index.html", "sayfa");
   test::dosyaYaz(k / "oda.json", "gizli");
   const auto kaynak = WebKaynagi::klasor(k / "web");
-  EXPECT_EQ(kaynak.oku("/"), "sayfa");
+  const auto sayfa = kaynak.oku("/");
+  ASSERT_TRUE(sayfa);
+  EXPECT_EQ(sayfa->icerik, "sayfa");
+  EXPECT_EQ(sayfa->tur, "text/html; charset=utf-8");
   for (const char* istek : {"/../oda.json", "/%5C..%5Coda.json", "/..%5Coda.json"})
-    EXPECT_EQ(kaynak.oku(istek), std::nullopt) << istek;
+    EXPECT_FALSE(kaynak.oku(istek)) << istek;
 }

@@ -2,7 +2,8 @@
 // changes them imports them from here.
 
 // The desktop shell serves this folder under its own host and scheme and offers its commands
-// through one global object; the shell uses the same three values.
+// through one global object. The host and scheme are temel/MasaustuSayfasi.h's, the object's name
+// istemci/ortak/Yapilandirma.h's: the page keeps its own copy, as nothing is built into it.
 const MASAUSTU_HOST = "talvik.localhost";
 const MASAUSTU_SEMA = "talvik-istemci:";
 export const KABUK = "talvikKabuk";

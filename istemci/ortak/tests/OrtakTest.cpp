@@ -9,6 +9,7 @@
 #include "GenelTus.h"
 #include "KabukKomutu.h"
 #include "Link.h"
+#include "SayfaKokeni.h"
 #include "TarayiciDaveti.h"
 
 using namespace talvik::istemci;
@@ -119,4 +120,32 @@ TEST(GenelTus, RequestAndTransitions) {
   EXPECT_EQ(d.gecis(true), R"({"tus":"Quote","basili":true})");
   d.izle("KeyB");
   EXPECT_FALSE(d.gecis(false)) << "a new key starts released";
+}
+
+TEST(SayfaKokeni, OnlyTheBuiltInOriginAndOnlyTheMicrophone) {
+  const struct {
+    const char* adres;
+    const char* sema;
+    bool bizim;
+  } durumlar[] = {
+      {"http://talvik.localhost", "http", true},
+      {"http://talvik.localhost/", "http", true},
+      {"http://talvik.localhost/index.html?x=1", "http", true},
+      {"talvik-istemci://talvik.localhost/app.js", "talvik-istemci", true},
+      {"http://talvik.localhost.example/", "http", false},
+      {"http://talvik.localhostx/", "http", false},
+      {"http://talvik.localhost:8080/", "http", false},
+      {"https://talvik.localhost/", "http", false},
+      {"talvik-istemci://talvik.localhost/", "http", false},
+      {"http://user@talvik.localhost/", "http", false},
+      {"http://localhost/", "http", false},
+      {"http://10.0.0.5:7400/", "http", false},
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(bizimAdres(d.adres, d.sema), d.bizim) << d.adres;
+    EXPECT_EQ(yetkiVerilir(Yetki::mikrofon, d.adres, d.sema), d.bizim) << d.adres;
+    EXPECT_EQ(yetkiVerilir(Yetki::sesCalma, d.adres, d.sema), d.bizim) << d.adres;
+    EXPECT_FALSE(yetkiVerilir(Yetki::baska, d.adres, d.sema)) << d.adres;
+  }
+  EXPECT_EQ(sayfaKokeni("http"), "http://talvik.localhost");
 }

@@ -17,7 +17,8 @@
 
 #include "Sistem.h"
 #include "TekKopya.h"
-#include "platform/GenisMetin.h"
+#include "windows/GenisMetin.h"
+#include "windows/Program.h"
 
 using namespace talvik;
 using namespace talvik::istemci;

@@ -38,18 +38,9 @@ TEST(KabukIstegi, NumberColonCommand) {
   }
 }
 
-TEST(BizimAdres, OnlyTheBuiltInOrigin) {
-  const std::pair<const wchar_t*, bool> durumlar[] = {
-      {L"http://talvik.localhost", true},
-      {L"http://talvik.localhost/", true},
-      {L"http://talvik.localhost/index.html?x=1", true},
-      {L"http://talvik.localhost.example/", false},
-      {L"http://talvik.localhostx/", false},
-      {L"https://talvik.localhost/", false},
-      {L"http://localhost/", false},
-      {L"http://10.0.0.5:7400/", false},
-  };
-  for (const auto& [adres, beklenen] : durumlar) EXPECT_EQ(bizimAdres(adres), beklenen);
+TEST(BizimAdres, TheSharedCheckOnWideText) {
+  EXPECT_TRUE(bizimAdres(L"http://talvik.localhost/index.html?x=1"));
+  EXPECT_FALSE(bizimAdres(L"http://talvik.localhost.example/"));
   EXPECT_EQ(sayfaAdresi("index.html"), L"http://talvik.localhost/index.html");
 }
 

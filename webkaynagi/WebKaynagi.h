@@ -1,6 +1,6 @@
 #pragma once
 // Where the web client's files come from: the files built into the program, or a folder on disk
-// that is read afresh at every request.
+// that is read afresh at every request. The server and both desktop clients answer with it.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,13 +8,18 @@
 
 namespace talvik {
 
+struct WebDosyasi {
+  std::string icerik;
+  std::string_view tur;  // the content type, as icerikTuru gives it
+};
+
 class WebKaynagi {
  public:
   static WebKaynagi gomulu();
   static WebKaynagi klasor(std::filesystem::path kok);
 
   // The file for a request path ("/", "/app.js", "/a/../b.css?x=1"); none when missing.
-  std::optional<std::string> oku(std::string_view istekYolu) const;
+  std::optional<WebDosyasi> oku(std::string_view istekYolu) const;
 
  private:
   std::optional<std::filesystem::path> kok_;  // none: built-in files

@@ -1,4 +1,4 @@
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
 
 namespace talvik {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Windows only: the system's UTF-16 text and our UTF-8 text.
+// Windows only: the system's UTF-16 text and our UTF-8 text, at the edge of every Windows call.
 #include <windows.h>
 
 #include <string>

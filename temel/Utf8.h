@@ -1,6 +1,6 @@
 #pragma once
 // UTF-8 decoding with one rule everywhere: a byte that does not start a valid sequence is one
-// character of its own (U+FFFD), exactly as browsers and our JSON reader see it.
+// character of its own (U+FFFD), exactly as browsers and our JSON reader see it. And paths.
 #include <cstddef>
 #include <filesystem>
 #include <string>

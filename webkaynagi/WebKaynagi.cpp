@@ -1,4 +1,4 @@
-#include "http/WebKaynagi.h"
+#include "webkaynagi/WebKaynagi.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "http/GomuluWeb.h"
-#include "metin/Utf8.h"
+#include "temel/Utf8.h"
+#include "webkaynagi/GomuluWeb.h"
 
 namespace talvik {
 namespace {
@@ -110,12 +110,12 @@ WebKaynagi WebKaynagi::klasor(std::filesystem::path kok) {
   return k;
 }
 
-std::optional<std::string> WebKaynagi::oku(std::string_view istekYolu) const {
+std::optional<WebDosyasi> WebKaynagi::oku(std::string_view istekYolu) const {
   const auto yol = goreliYol(istekYolu);
   if (!yol) return std::nullopt;
   if (!kok_) {
     for (const auto& d : gomuluWeb()) {
-      if (d.ad == *yol) return std::string(d.icerik);
+      if (d.ad == *yol) return WebDosyasi{std::string(d.icerik), icerikTuru(*yol)};
     }
     return std::nullopt;
   }
@@ -124,7 +124,7 @@ std::optional<std::string> WebKaynagi::oku(std::string_view istekYolu) const {
   if (!std::filesystem::is_regular_file(tam, ec)) return std::nullopt;
   std::ifstream f(tam, std::ios::binary);
   if (!f) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  return WebDosyasi{std::string(std::istreambuf_iterator<char>(f), {}), icerikTuru(*yol)};
 }
 
 }  // namespace talvik
