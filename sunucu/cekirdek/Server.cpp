@@ -39,7 +39,7 @@ msg siraMesaji(std::chrono::steady_clock::duration bekleme) {
 }
 
 void cokYanlis(const Client& c) {
-  logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c.id.c_str(), c.ws->uzakAdres().c_str());
+  logYaz("[%s] çok fazla yanlış oda şifresi (%s), oturum kapatıldı", c.id.c_str(), c.ws->uzakAdres().metin().c_str());
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
     auto cerceve = co_await ws->oku([&mesajHizi] { return mesajHizi.take(rtc::steadyMicros()); });
     if (!cerceve) {
       if (cerceve.hata().tur == HataTuru::HizAsimi) {
-        logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().c_str());
+        logYaz("[%s] çok hızlı mesaj gönderdi (%s), oturum kapatıldı", c->id.c_str(), ws->uzakAdres().metin().c_str());
         kapanis = kKuralIhlali;
       }
       break;

@@ -4,20 +4,16 @@
 #include <limits>
 #include <type_traits>
 
-#include "cekirdek/UzakAdres.h"
 #include "gunluk/Log.h"
-#include "http/Gonderen.h"
 
 namespace talvik {
 
-SifreDenemeleri::Kimlik SifreDenemeleri::kimlik(std::string_view uzakAdres) {
-  Kimlik k(gondereninAnahtari(uzakAdres));
-  const auto ip = adresinIP(uzakAdres);
-  if (!ip) return k;
-  if (ip->is_v6()) {
-    k.bloklar = {{blokAnahtari(*ip, 56), kSifreOlcegi56}, {blokAnahtari(*ip, 48), kSifreOlcegi48}};
+SifreDenemeleri::Kimlik SifreDenemeleri::kimlik(const UzakAdres& uzak) {
+  Kimlik k(uzak.gonderenAnahtari());
+  if (uzak.ip().is_v6()) {
+    k.bloklar = {{uzak.blokAnahtari(56), kSifreOlcegi56}, {uzak.blokAnahtari(48), kSifreOlcegi48}};
   } else {
-    k.bloklar = {{blokAnahtari(*ip, 24), kSifreOlcegi24}};
+    k.bloklar = {{uzak.blokAnahtari(24), kSifreOlcegi24}};
   }
   return k;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Wrong room passwords counted where they come from, not per session: a guesser opens as many
-// sessions as it likes. Each guess is counted for its sender (gondereninAnahtari), for the wider
-// blocks of addresses the sender is in (a guesser may hold a whole IPv6 /48) and for the room, so
+// sessions as it likes. Each guess is counted for its sender (UzakAdres::gonderenAnahtari), for
+// the wider blocks of addresses the sender is in (a guesser may hold a whole IPv6 /48) and for the room, so
 // that forgetting quiet senders when the table is full gives no guesses back. The first few
 // guesses of a counter are typing mistakes; after them the joins it counts take turns, further
 // and further apart. Joins still waiting for their turn count as guesses already, so parallel
@@ -23,6 +23,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "http/UzakAdres.h"
 
 namespace talvik {
 
@@ -54,8 +56,8 @@ class SifreDenemeleri {
     std::string gonderen;
     std::vector<std::pair<std::string, int>> bloklar;
   };
-  // The counters of a session's remote address ("host:port").
-  static Kimlik kimlik(std::string_view uzakAdres);
+  // The counters of a session's remote address.
+  static Kimlik kimlik(const UzakAdres& uzak);
 
   // One join's turn. Until kullan() it is only waited for; dropped unused, it is given back.
   class Sira {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 
-#include "cekirdek/UzakAdres.h"
 #include "gunluk/Log.h"
 #include "metin/Bicim.h"
 #include "metin/Metin.h"
@@ -32,7 +31,7 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::s
     yanlis.Room = oda->ID;
     return c->send(yanlis);
   }
-  if (!oda->Password.empty()) sifreler_.dogru(gondereninAnahtari(c->ws->uzakAdres()), oda->ID, m.Password);
+  if (!oda->Password.empty()) sifreler_.dogru(c->ws->uzakAdres().gonderenAnahtari(), oda->ID, m.Password);
   if (oda->peers.size() >= kOdaKisiSiniri)
     return c->send(hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri)));
   if (const auto koltuk = gonderenKoltuklariLocked(*c, *oda); koltuk && *koltuk >= kGonderenKoltukPayi) {
@@ -70,11 +69,10 @@ void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::s
 }
 
 std::optional<std::size_t> Uyelik::gonderenKoltuklariLocked(const Client& c, const Room& oda) const {
-  const auto ip = adresinIP(c.ws->uzakAdres());
-  if (ip && ip->is_loopback()) return std::nullopt;
-  const std::string gonderen = gondereninAnahtari(c.ws->uzakAdres());
+  if (c.ws->uzakAdres().geriDonusMu()) return std::nullopt;
+  const std::string gonderen = c.ws->uzakAdres().gonderenAnahtari();
   return static_cast<std::size_t>(std::ranges::count_if(oda.peers, [&](const auto& uye) {
-    return gondereninAnahtari(uye.second->ws->uzakAdres()) == gonderen;
+    return uye.second->ws->uzakAdres().gonderenAnahtari() == gonderen;
   }));
 }
 

@@ -26,9 +26,9 @@ namespace talvik {
 // message limit and the whole room would lose its connections; forwarding also grows with the
 // square of the members, and so does every join's cost.
 inline constexpr std::size_t kOdaKisiSiniri = 80;
-// Seats of one room that one sender (an address, or an IPv6 /64: gondereninAnahtari) may hold: a
-// household fits, and the sessions of a few addresses cannot fill a room. This computer is its
-// user's own and is not counted.
+// Seats of one room that one sender (an address, or an IPv6 /64: UzakAdres::gonderenAnahtari) may
+// hold: a household fits, and the sessions of a few addresses cannot fill a room. This computer is
+// its user's own and is not counted.
 inline constexpr std::size_t kGonderenKoltukPayi = kOdaKisiSiniri / 4;
 // A member whose voice connection is not up this long after its join goes back to the lobby: one
 // that never answers its offer, or whose connection never comes up, would hold its seat for good.

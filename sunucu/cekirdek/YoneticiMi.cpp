@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "cekirdek/UzakAdres.h"
 #include "temel/MasaustuSayfasi.h"
 
 namespace talvik {
@@ -28,10 +27,8 @@ bool bizimSayfamiz(std::string_view origin, int port) {
 
 }  // namespace
 
-bool yoneticiMi(std::string_view uzakAdres, std::optional<std::string_view> origin, int port) {
-  const auto ip = adresinIP(uzakAdres);
-  const bool geriDonus = ip && (ip->is_v4() ? ip->to_v4().to_bytes()[0] == 127 : ip->to_v6().is_loopback());
-  if (!geriDonus) return false;
+bool yoneticiMi(const UzakAdres& uzak, std::optional<std::string_view> origin, int port) {
+  if (!uzak.geriDonusMu()) return false;
   if (!origin || origin->empty()) return true;
   return bizimSayfamiz(*origin, port);
 }

@@ -4,10 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "http/UzakAdres.h"
+
 namespace talvik {
 
-// `uzakAdres` is "host:port" ("127.0.0.1:5000", "[::1]:5000"); `origin` is the request's Origin
-// header, nullopt when absent; `port` is the server's own port.
-bool yoneticiMi(std::string_view uzakAdres, std::optional<std::string_view> origin, int port);
+// `origin` is the request's Origin header, nullopt when absent; `port` is the server's own port.
+bool yoneticiMi(const UzakAdres& uzak, std::optional<std::string_view> origin, int port);
 
 }  // namespace talvik

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gunluk/Log.h"
-#include "http/Gonderen.h"
+#include "http/UzakAdres.h"
 
 namespace talvik {
 

@@ -53,17 +53,7 @@ constexpr unsigned char kTlsElSikismaKaydi = 0x16;
 // The first read: a browser's request or a ClientHello usually comes whole in it.
 constexpr std::size_t kIlkOkuma = 4096;
 
-std::string adresMetni(const tcp::endpoint& uc) {
-  auto ip = uc.address();
-  if (ip.is_v6() && ip.to_v6().is_v4_mapped()) {
-    ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
-  }
-  const std::string host = ip.to_string();
-  return (ip.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(uc.port());
-}
-
 }  // namespace
-
 
 namespace {
 
@@ -122,8 +112,9 @@ http::response<http::string_body> kotuIstek(const Istek& istek) {
 template <class Akis>
 asio::awaitable<void> wsOturumu(Akis akis, Istek istek, std::shared_ptr<const Yonlendirici> yonlendirici) {
   beast::error_code ec;
-  const std::string uzak = adresMetni(beast::get_lowest_layer(akis).socket().remote_endpoint(ec));
+  const auto uc = beast::get_lowest_layer(akis).socket().remote_endpoint(ec);
   if (ec) co_return;
+  const UzakAdres uzak(uc.address(), uc.port());
   std::optional<std::string> origin;
   if (auto o = istek.find(http::field::origin); o != istek.end()) {
     origin = std::string(o->value().data(), o->value().size());

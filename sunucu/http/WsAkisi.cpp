@@ -4,7 +4,7 @@ namespace talvik {
 
 WsBaglanti::WsBaglanti(std::shared_ptr<Ic> ic) : ic_(std::move(ic)) {}
 
-const std::string& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
+const UzakAdres& WsBaglanti::uzakAdres() const { return ic_->uzakAdres; }
 const std::optional<std::string>& WsBaglanti::origin() const { return ic_->origin; }
 void WsBaglanti::kimlikAta(const std::string& id) { ic_->kimlikAta(id); }
 void WsBaglanti::gonder(std::string cerceve) {

@@ -41,7 +41,7 @@ inline constexpr std::uint16_t kKuralIhlaliKodu = 1008;
 
 // What a session sees of its connection; one implementation per transport.
 struct WsBaglanti::Ic {
-  Ic(std::string uzak, std::optional<std::string> org) : uzakAdres(std::move(uzak)), origin(std::move(org)) {}
+  Ic(UzakAdres uzak, std::optional<std::string> org) : uzakAdres(std::move(uzak)), origin(std::move(org)) {}
   virtual ~Ic() = default;
   virtual void kimlikAta(const std::string& id) = 0;
   // `liste`: a room list, which a newer one may replace while both wait (WsBaglanti::listeGonder).
@@ -50,7 +50,7 @@ struct WsBaglanti::Ic {
   virtual void canliTutBaslat() = 0;
   virtual void kapat(std::uint16_t kod) = 0;
 
-  const std::string uzakAdres;
+  const UzakAdres uzakAdres;
   const std::optional<std::string> origin;
 };
 
@@ -80,7 +80,7 @@ struct WsAkisi final : WsBaglanti::Ic, std::enable_shared_from_this<WsAkisi<Akis
   bool yaziyor = false;
   std::optional<std::string> kaputHata;
 
-  WsAkisi(Akis akis, std::string uzak, std::optional<std::string> org)
+  WsAkisi(Akis akis, UzakAdres uzak, std::optional<std::string> org)
       : Ic(std::move(uzak), std::move(org)),
         ws(std::move(akis)),
         yazmaSaati(ws.get_executor()),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "http/UzakAdres.h"
 #include "temel/Hata.h"
 
 namespace talvik {
@@ -19,8 +20,8 @@ class WsBaglanti {
   using Cerceve = std::shared_ptr<const std::string>;
   explicit WsBaglanti(std::shared_ptr<Ic> ic);
 
-  // The peer's address as "host:port" ("[::1]:5000" for IPv6) and the upgrade's Origin header.
-  const std::string& uzakAdres() const;
+  // The peer's address and the upgrade's Origin header.
+  const UzakAdres& uzakAdres() const;
   const std::optional<std::string>& origin() const;
 
   // Names the session in write-failure log lines.

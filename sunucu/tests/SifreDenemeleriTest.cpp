@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cekirdek/SifreDenemeleri.h"
-#include "cekirdek/UzakAdres.h"
+#include "http/UzakAdres.h"
 #include "metin/Bicim.h"
 
 namespace talvik {
@@ -15,6 +15,8 @@ using Saat = SifreDenemeleri::Saat;
 
 const SifreDenemeleri::Kimlik kGonderen("10.0.0.5");
 constexpr auto kOda = "oda";
+
+UzakAdres uzak(const std::string& ip) { return UzakAdres(boost::asio::ip::make_address(ip), 5000); }
 
 // `n` wrong guesses from kGonderen, each checked as soon as its turn comes; returns the time after them.
 Saat::time_point yanlislar(SifreDenemeleri& d, Saat::time_point t, int n) {
@@ -114,13 +116,13 @@ TEST(SifreDenemeleri, DegisenSifreYenidenSirayaGirer) {
 Saat::duration yayilmisTahminler(SifreDenemeleri& d, int n, const std::function<std::string(int)>& adres) {
   auto t = Saat::time_point{} + 1h;
   for (int i = 0; i < n; ++i) {
-    const auto kim = SifreDenemeleri::kimlik(adres(i));
+    const auto kim = SifreDenemeleri::kimlik(uzak(adres(i)));
     auto sira = d.siraAl(kim, kOda, "tahmin", t);
     t += sira.bekleme();
     sira.kullan();
     d.yanlis(kim, kOda, t);
   }
-  return d.siraAl(SifreDenemeleri::kimlik(adres(n)), kOda, "tahmin", t).bekleme();
+  return d.siraAl(SifreDenemeleri::kimlik(uzak(adres(n))), kOda, "tahmin", t).bekleme();
 }
 
 TEST(SifreDenemeleri, YayilanTahminlerGenisSayaclaraTakilir) {
@@ -132,13 +134,13 @@ TEST(SifreDenemeleri, YayilanTahminlerGenisSayaclaraTakilir) {
   };
   const auto bicimli = [](const char* bicim) { return [bicim](int i) { return bicimle(bicim, i); }; };
   const std::vector<Durum> durumlar{
-      {"the /64s of one /56", 200, bicimli("[2001:db8:0:%x::1]:5000"), 4s, 16s},
-      {"the /56s of one /48", 200, [](int i) { return bicimle("[2001:db8:0:%x00::1]:5000", i); }, 500ms, 16s},
-      {"the addresses of one IPv4 /24", 200, bicimli("10.1.2.%d:5000"), 500ms, 16s},
-      {"a /48 each: the room's own count", 200, bicimli("[2001:db8:%x::1]:5000"), 500ms, 16s},
-      {"more senders than the tables hold", 5000, bicimli("[2001:db8:%x::1]:5000"), 1s, 16s},
+      {"the /64s of one /56", 200, bicimli("2001:db8:0:%x::1"), 4s, 16s},
+      {"the /56s of one /48", 200, [](int i) { return bicimle("2001:db8:0:%x00::1", i); }, 500ms, 16s},
+      {"the addresses of one IPv4 /24", 200, bicimli("10.1.2.%d"), 500ms, 16s},
+      {"a /48 each: the room's own count", 200, bicimli("2001:db8:%x::1"), 500ms, 16s},
+      {"more senders than the tables hold", 5000, bicimli("2001:db8:%x::1"), 1s, 16s},
       // A LAN neighbour of a typist is not kept waiting: the /24 is only a budget.
-      {"a LAN neighbour", 20, [](int i) { return i < 20 ? "192.168.1.5:5000" : "192.168.1.6:5000"; }, 0s, 0s},
+      {"a LAN neighbour", 20, [](int i) { return i < 20 ? "192.168.1.5" : "192.168.1.6"; }, 0s, 0s},
   };
   for (const auto& d : durumlar) {
     SifreDenemeleri sd;
@@ -148,16 +150,22 @@ TEST(SifreDenemeleri, YayilanTahminlerGenisSayaclaraTakilir) {
   }
 }
 
-TEST(UzakAdres, GondereninAnahtari) {
-  const std::vector<std::pair<std::string, std::string>> tablo{
-      {"127.0.0.1:5000", "127.0.0.1"},
-      {"[::ffff:10.1.2.3]:80", "10.1.2.3"},
-      {"[2001:db8:1:2:aaaa::1]:5000", "2001:db8:1:2::/64"},
-      {"[2001:db8:1:2:bbbb::9]:6000", "2001:db8:1:2::/64"},
-      {"[2001:db8:1:3::1]:5000", "2001:db8:1:3::/64"},
-      {"garip", "garip"},
+TEST(UzakAdres, GonderenAnahtariVeMetni) {
+  const struct {
+    const char* ip;
+    const char* anahtar;
+    const char* metin;
+  } tablo[] = {
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1:5000"},
+      {"::ffff:10.1.2.3", "10.1.2.3", "10.1.2.3:5000"},
+      {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64", "[2001:db8:1:2:aaaa::1]:5000"},
+      {"2001:db8:1:2:bbbb::9", "2001:db8:1:2::/64", "[2001:db8:1:2:bbbb::9]:5000"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64", "[2001:db8:1:3::1]:5000"},
   };
-  for (const auto& [adres, anahtar] : tablo) EXPECT_EQ(gondereninAnahtari(adres), anahtar) << adres;
+  for (const auto& d : tablo) {
+    EXPECT_EQ(uzak(d.ip).gonderenAnahtari(), d.anahtar) << d.ip;
+    EXPECT_EQ(uzak(d.ip).metin(), d.metin) << d.ip;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "http/Gonderen.h"
+#include "http/UzakAdres.h"
 
 #include <algorithm>
 
@@ -28,6 +28,11 @@ std::string blokAnahtari(const ip::address& adres, int onek) {
   const std::string ad = a.is_v4() ? ip::address_v4(sifirla(a.to_v4().to_bytes())).to_string()
                                    : ip::address_v6(sifirla(a.to_v6().to_bytes())).to_string();
   return ad + "/" + std::to_string(onek);
+}
+
+std::string UzakAdres::metin() const {
+  const std::string host = ip_.to_string();
+  return (ip_.is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(port_);
 }
 
 }  // namespace talvik
