@@ -18,7 +18,7 @@ import sys
 from collections import defaultdict
 
 KOK = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-AGACLAR = ["temel", "masaustugirdisi", "webkaynagi", "windows", "rtc", "sunucu", "istemci"]
+AGACLAR = ["temel", "masaustugirdisi", "webkaynagi", "windows", "simge", "rtc", "sunucu", "istemci"]
 ATLA = ("/tests", "/web", "/build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

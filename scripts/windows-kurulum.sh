@@ -14,7 +14,7 @@ if [ ! -f "$b/talvik-istemci.exe" ]; then
   exit 0
 fi
 cikti="$b/Talvik-Kurulum-$surum.exe"
-makensis -V2 -INPUTCHARSET UTF8 -DSURUM="$surum" -DKAYNAK="$b" -DIKON="$PWD/sunucu/platform/talvik.ico" \
+makensis -V2 -INPUTCHARSET UTF8 -DSURUM="$surum" -DKAYNAK="$b" -DIKON="$PWD/simge/talvik.ico" \
   -DBOYUT_KB="$(du -ck "${dosyalar[@]}" | tail -n1 | cut -f1)" -DCIKTI="$cikti" paket/windows/talvik.nsi
 echo "$cikti ($(du -h "$cikti" | cut -f1))"
 if [ "${1:-}" = "--test" ]; then

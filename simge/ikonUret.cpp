@@ -1,4 +1,4 @@
-// Build-time tool: the program's icons from our SVG drawing.
+// Build-time tool: the programs' icons from our one SVG drawing.
 // ikonUret <svg> <folder>: 32.png, 128.png, 256.png (128 at double resolution) and talvik.ico.
 #include <QBuffer>
 #include <QFile>
