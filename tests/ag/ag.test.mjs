@@ -250,7 +250,9 @@ test('the certificate authority is let in on port 443 where 80 cannot be mapped'
   await o.modem.ayarla({ retDisPort: [80] });
   await gorunum((y) => y.guvenilirNeden === 'Sertifika makamına ulaşılamadı.');
   const eklenen = o.modem.soaplar(bas).filter((e) => e.eylem === 'AddPortMapping' && e.args.NewPortMappingDescription === 'Talvik sertifika');
-  assert.deepEqual(eklenen.map((e) => `${e.args.NewExternalPort}>${e.args.NewInternalPort}`).slice(0, 2), ['80>' + s.port, '443>' + s.port]);
+  // Each port is asked with a lease, then without one.
+  const sira = [...new Set(eklenen.map((e) => `${e.args.NewExternalPort}>${e.args.NewInternalPort}`))];
+  assert.deepEqual(sira, ['80>' + s.port, '443>' + s.port]);
   assert.match(s.log(), /Güvenilir sertifika isteniyor: 203\.0\.113\.7 \(.*, tls-alpn-01\)/);
   c.kapat();
 
