@@ -118,6 +118,12 @@ int main(int argc, char** argv) {
                                          return static_cast<bool>(s);
                                        },
                                    .kaldir = [tlsler] { tlsler->guvenilirKaldir(); }});
+  tlsler->alpnSinamasiAyarla([w = std::weak_ptr<GuvenilirSertifika>(guvenilir)](std::string_view ad) -> std::optional<SinamaPem> {
+    const auto g = w.lock();
+    auto s = g ? g->alpnSinamasi(ad) : std::nullopt;
+    if (!s) return std::nullopt;
+    return SinamaPem{std::move(s->sertifikaPem), std::move(s->anahtarPem)};
+  });
   auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string(), guvenilir);
   if (!kurulum) {
     olumcul("Sunucu başlatılamadı: %s\n\nPort %d başka bir program tarafından kullanılıyor olabilir.",

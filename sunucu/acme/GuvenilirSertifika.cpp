@@ -25,10 +25,13 @@ std::string klasorOf(const std::string& ayarYolu) {
   return std::filesystem::path(ayarYolu).parent_path().string();
 }
 
-std::string hataNedeni(const AcmeHata& h) {
+std::uint16_t disPort(SinamaTuru tur) { return tur == SinamaTuru::Http01 ? 80 : 443; }
+
+std::string hataNedeni(const AcmeHata& h, SinamaTuru tur) {
   switch (h.tur) {
     case AcmeHataTuru::Ag: return "Sertifika makamına ulaşılamadı.";
-    case AcmeHataTuru::Sinama: return "Sertifika makamı bu adrese 80 portundan ulaşamadı.";
+    case AcmeHataTuru::Sinama:
+      return "Sertifika makamı bu adrese " + std::to_string(disPort(tur)) + " portundan ulaşamadı.";
     case AcmeHataTuru::Reddedildi: return "Sertifika makamı isteği reddetti.";
     case AcmeHataTuru::Bozuk: break;
   }
@@ -83,6 +86,7 @@ void GuvenilirSertifika::durumYaz(std::function<void(GuvenilirDurum&)> degistir)
 
 void GuvenilirSertifika::calis() {
   mevcut_ = dosyalar_.sertifika();
+  verilenler_ = dosyalar_.verilenler();
   std::unique_lock kilit(mu_);
   while (!dur_) {
     kilit.unlock();
@@ -114,7 +118,7 @@ GuvenilirSertifika::Saat::time_point GuvenilirSertifika::adim() {
     return Saat::time_point::max();
   }
 
-  const auto ip = sertifikaAdresi(ag_->Durum(), ayar_.Port80ElleYonlendirildi);
+  const auto ip = sertifikaAdresi(ag_->Durum(), ayar_.Port80ElleYonlendirildi || ayar_.Port443ElleYonlendirildi);
   // A certificate for another address is of no use to friends who come by this one.
   if (mevcut_ && ip && mevcut_->ip != *ip && yerinde_) {
     eylemler_.kaldir();
@@ -138,24 +142,21 @@ GuvenilirSertifika::Saat::time_point GuvenilirSertifika::adim() {
   if (const auto bekle = durum().sonrakiDeneme; simdi < bekle) return bekle;
   if (haftalikSinirda(*ip)) return simdi + kYoklama;
 
-  if (!ayar_.Port80ElleYonlendirildi) {
-    if (auto p = ag_->disTcpPortuAc(Baglam::sure(kUPnPSuresi), 80); !p) {
-      logYaz("Güvenilir sertifika: modemde 80 portu açılamadı: %s", p.hata().mesaj.c_str());
-      basarisiz("Modemde 80 portu bu bilgisayara açılamadı.");
-      return durum().sonrakiDeneme;
-    }
-  }
-  logYaz("Güvenilir sertifika isteniyor: %s (%s)", ip->c_str(), ayar_.Dizin.c_str());
+  const auto tur = sinamaTuruSec();
+  if (!tur) return durum().sonrakiDeneme;
+  logYaz("Güvenilir sertifika isteniyor: %s (%s, %s)", ip->c_str(), ayar_.Dizin.c_str(),
+         *tur == SinamaTuru::Http01 ? "http-01" : "tls-alpn-01");
   const auto basla = std::chrono::steady_clock::now();
-  auto z = siparisVer(*ip);
+  auto z = siparisVer(*ip, *tur);
   if (!z) {
     logYaz("Güvenilir sertifika alınamadı: %s", z.hata().mesaj.c_str());
-    basarisiz(hataNedeni(z.hata()));
+    basarisiz(hataNedeni(z.hata(), *tur));
     return durum().sonrakiDeneme;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - basla);
   if (auto s = dosyalar_.sertifikaYaz(*z); !s) logYaz("Güvenilir sertifika kaydedilemedi: %s", s.hata().mesaj.c_str());
   verilenler_[*ip].push_back(simdi);
+  if (auto s = dosyalar_.verilenlerYaz(verilenler_); !s) logYaz("Güvenilir sertifika: %s", s.hata().mesaj.c_str());
   basarisizlik_ = 0;
   mevcut_ = std::move(*z);
   yerinde_ = eylemler_.koy(*mevcut_);
@@ -170,12 +171,24 @@ GuvenilirSertifika::Saat::time_point GuvenilirSertifika::adim() {
   return mevcut_->yenilemeZamani();
 }
 
-AcmeSonuc<SertifikaZinciri> GuvenilirSertifika::siparisVer(const std::string& ip) {
+std::optional<SinamaTuru> GuvenilirSertifika::sinamaTuruSec() {
+  if (ayar_.Port80ElleYonlendirildi) return SinamaTuru::Http01;
+  if (ayar_.Port443ElleYonlendirildi) return SinamaTuru::TlsAlpn01;
+  for (const auto tur : {SinamaTuru::Http01, SinamaTuru::TlsAlpn01}) {
+    auto p = ag_->disTcpPortuAc(Baglam::sure(kUPnPSuresi), disPort(tur));
+    if (p) return tur;
+    logYaz("Güvenilir sertifika: modemde %d portu açılamadı: %s", static_cast<int>(disPort(tur)), p.hata().mesaj.c_str());
+  }
+  basarisiz("Modemde 80 ve 443 portları bu bilgisayara açılamadı.");
+  return std::nullopt;
+}
+
+AcmeSonuc<SertifikaZinciri> GuvenilirSertifika::siparisVer(const std::string& ip, SinamaTuru tur) {
   auto anahtar = dosyalar_.hesapAnahtari();
   if (!anahtar) return anahtar.hata();
   AcmeIstemci istemci(ayar_.Dizin, ayar_.EkKok, std::move(*anahtar));
   if (auto h = istemci.hesapAc(ayar_.Eposta); !h) return h.hata();
-  return ipSertifikasiAl(istemci, ip, sinamalar_);
+  return ipSertifikasiAl(istemci, ip, tur, sinamalar_);
 }
 
 void GuvenilirSertifika::basarisiz(const std::string& neden) {
@@ -191,9 +204,13 @@ void GuvenilirSertifika::basarisiz(const std::string& neden) {
 }
 
 bool GuvenilirSertifika::haftalikSinirda(const std::string& ip) {
-  auto& liste = verilenler_[ip];
   const auto simdi = Saat::now();
-  while (!liste.empty() && liste.front() + kHafta <= simdi) liste.pop_front();
+  for (auto it = verilenler_.begin(); it != verilenler_.end();) {
+    auto& liste = it->second;
+    while (!liste.empty() && liste.front() + kHafta <= simdi) liste.pop_front();
+    it = liste.empty() ? verilenler_.erase(it) : std::next(it);
+  }
+  const auto& liste = verilenler_[ip];
   if (liste.size() < kHaftalikSertifika) return false;
   const auto sonraki = liste.front() + kHafta;
   durumYaz([&](GuvenilirDurum& d) {

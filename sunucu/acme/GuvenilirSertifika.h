@@ -1,12 +1,11 @@
 #pragma once
 // The trusted certificate's life in the background: once switched on and the host's public IPv4
-// address is known, order one (http-01 on external port 80), put it in place, renew it at two
-// thirds of its lifetime, order anew when the address changes, and back off after failures.
+// address is known, order one (http-01 on external port 80, or tls-alpn-01 on 443 where 80 cannot
+// be had), put it in place, renew it at two thirds of its lifetime, order anew when the address
+// changes, and back off after failures.
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "acme/AcmeDosyalari.h"
 #include "acme/AcmeHata.h"
+#include "acme/IpSiparisi.h"
 #include "acme/Sinamalar.h"
 #include "acme/SertifikaZinciri.h"
 #include "ag/Ag.h"
@@ -53,13 +53,16 @@ class GuvenilirSertifika {
   void acKapa(bool acik);
   GuvenilirDurum durum() const;
   std::optional<std::string> sinama(std::string_view token) const { return sinamalar_.bul(token); }
+  std::optional<SinamaSertifikasi> alpnSinamasi(std::string_view sunucuAdi) const { return sinamalar_.alpnBul(sunucuAdi); }
 
  private:
   using Saat = std::chrono::system_clock;
   void calis();
   // One step; returns when the next one is due.
   Saat::time_point adim();
-  AcmeSonuc<SertifikaZinciri> siparisVer(const std::string& ip);
+  // The challenge the authority can reach: a port forwarded by hand, else one the router maps.
+  std::optional<SinamaTuru> sinamaTuruSec();
+  AcmeSonuc<SertifikaZinciri> siparisVer(const std::string& ip, SinamaTuru tur);
   void basarisiz(const std::string& neden);
   bool haftalikSinirda(const std::string& ip);
   void durumYaz(std::function<void(GuvenilirDurum&)> degistir);
@@ -81,7 +84,7 @@ class GuvenilirSertifika {
   std::optional<SertifikaZinciri> mevcut_;
   bool yerinde_ = false;
   int basarisizlik_ = 0;
-  std::map<std::string, std::deque<Saat::time_point>> verilenler_;  // issued, per address
+  VerilenSertifikalar verilenler_;  // kept beside the settings
 };
 
 }  // namespace talvik

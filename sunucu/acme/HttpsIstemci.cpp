@@ -13,6 +13,8 @@
 #include <boost/beast/ssl.hpp>
 #include <optional>
 
+#include "platform/SistemKokleri.h"
+
 namespace talvik {
 namespace {
 
@@ -121,7 +123,9 @@ AcmeSonuc<HttpsCevap> httpsIste(const HttpsIstek& istek, const std::string& ekKo
   if (!u) return acmeHata(AcmeHataTuru::Bozuk, "geçersiz adres: " + istek.url);
   asio::ssl::context tls(asio::ssl::context::tls_client);
   beast::error_code ec;
-  tls.set_default_verify_paths(ec);
+  if (auto k = sistemKokleriniYukle(SSL_CTX_get_cert_store(tls.native_handle())); !k && ekKokDosyasi.empty()) {
+    return acmeHata(AcmeHataTuru::Bozuk, k.hata().mesaj);
+  }
   if (!ekKokDosyasi.empty()) {
     tls.load_verify_file(ekKokDosyasi, ec);
     if (ec) return acmeHata(AcmeHataTuru::Bozuk, "kök sertifika dosyası okunamadı: " + ekKokDosyasi);

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <thread>
+#include <utility>
 
+#include "acme/AlpnSinamasi.h"
 #include "acme/Base64Url.h"
 #include "acme/Csr.h"
 #include "json/JsonYazici.h"
@@ -53,7 +55,43 @@ AcmeSonuc<AcmeCevap> durumBekle(AcmeIstemci& istemci, const std::string& url,
   return acmeHata(AcmeHataTuru::Ag, "sertifika makamı zamanında sonuçlanmadı");
 }
 
-AcmeSonuc<void> yetkilendir(AcmeIstemci& istemci, const std::string& url, Sinamalar& sinamalar) {
+const char* turAdi(SinamaTuru tur) { return tur == SinamaTuru::Http01 ? "http-01" : "tls-alpn-01"; }
+
+// The answer is there only while the challenge is validated.
+class SinamaYayini {
+ public:
+  static AcmeSonuc<SinamaYayini> ac(Sinamalar& s, SinamaTuru tur, const std::string& ip, std::string token,
+                                    std::string anahtarYetkisi) {
+    if (tur == SinamaTuru::Http01) {
+      s.koy(token, std::move(anahtarYetkisi));
+      return SinamaYayini(s, tur, std::move(token));
+    }
+    auto sertifika = alpnSertifikasi(ip, anahtarYetkisi);
+    if (!sertifika) return sertifika.hata();
+    std::string ad = tersAd(ip);
+    s.alpnKoy(ad, std::move(*sertifika));
+    return SinamaYayini(s, tur, std::move(ad));
+  }
+  SinamaYayini(SinamaYayini&& o) noexcept : s_(o.s_), tur_(o.tur_), ad_(std::exchange(o.ad_, {})) {}
+  SinamaYayini& operator=(SinamaYayini&&) = delete;
+  ~SinamaYayini() {
+    if (ad_.empty()) return;
+    if (tur_ == SinamaTuru::Http01) {
+      s_.kaldir(ad_);
+    } else {
+      s_.alpnKaldir(ad_);
+    }
+  }
+
+ private:
+  SinamaYayini(Sinamalar& s, SinamaTuru tur, std::string ad) : s_(s), tur_(tur), ad_(std::move(ad)) {}
+  Sinamalar& s_;
+  SinamaTuru tur_;
+  std::string ad_;
+};
+
+AcmeSonuc<void> yetkilendir(AcmeIstemci& istemci, const std::string& url, const std::string& ip, SinamaTuru tur,
+                            Sinamalar& sinamalar) {
   auto yetki = istemci.post(url, std::nullopt);
   if (!yetki) return yetki.hata();
   const std::string durum = metin(yetki->json, "status");
@@ -63,37 +101,37 @@ AcmeSonuc<void> yetkilendir(AcmeIstemci& istemci, const std::string& url, Sinama
   std::string token, sinamaUrl;
   if (sinamaListesi != yetki->json.end() && sinamaListesi->is_array()) {
     for (const auto& s : *sinamaListesi) {
-      if (metin(s, "type") == "http-01") {
+      if (metin(s, "type") == turAdi(tur)) {
         token = metin(s, "token");
         sinamaUrl = metin(s, "url");
       }
     }
   }
-  if (token.empty() || sinamaUrl.empty()) return acmeHata(AcmeHataTuru::Sinama, "http-01 sınaması sunulmadı");
-  sinamalar.koy(token, token + "." + istemci.anahtar().parmakIzi());
-  auto sonuc = [&]() -> AcmeSonuc<void> {
-    if (auto b = istemci.post(sinamaUrl, std::string("{}")); !b) return b.hata();
-    auto son = durumBekle(istemci, url, {"pending"});
-    if (!son) return son.hata();
-    if (metin(son->json, "status") == "valid") return {};
-    // The failed challenge carries the reason.
-    const auto liste = son->json.find("challenges");
-    if (liste != son->json.end() && liste->is_array()) {
-      for (const auto& s : *liste) {
-        if (metin(s, "type") == "http-01" && metin(s, "status") == "invalid") {
-          return acmeHata(AcmeHataTuru::Sinama, problemMetni(s));
-        }
+  if (token.empty() || sinamaUrl.empty()) {
+    return acmeHata(AcmeHataTuru::Sinama, std::string(turAdi(tur)) + " sınaması sunulmadı");
+  }
+  auto yayin = SinamaYayini::ac(sinamalar, tur, ip, token, token + "." + istemci.anahtar().parmakIzi());
+  if (!yayin) return yayin.hata();
+  if (auto b = istemci.post(sinamaUrl, std::string("{}")); !b) return b.hata();
+  auto son = durumBekle(istemci, url, {"pending"});
+  if (!son) return son.hata();
+  if (metin(son->json, "status") == "valid") return {};
+  // The failed challenge carries the reason.
+  const auto liste = son->json.find("challenges");
+  if (liste != son->json.end() && liste->is_array()) {
+    for (const auto& s : *liste) {
+      if (metin(s, "type") == turAdi(tur) && metin(s, "status") == "invalid") {
+        return acmeHata(AcmeHataTuru::Sinama, problemMetni(s));
       }
     }
-    return acmeHata(AcmeHataTuru::Sinama, "doğrulama başarısız");
-  }();
-  sinamalar.kaldir(token);
-  return sonuc;
+  }
+  return acmeHata(AcmeHataTuru::Sinama, "doğrulama başarısız");
 }
 
 }  // namespace
 
-AcmeSonuc<SertifikaZinciri> ipSertifikasiAl(AcmeIstemci& istemci, const std::string& ip, Sinamalar& sinamalar) {
+AcmeSonuc<SertifikaZinciri> ipSertifikasiAl(AcmeIstemci& istemci, const std::string& ip, SinamaTuru tur,
+                                            Sinamalar& sinamalar) {
   JsonYazici y;
   y.nesneBasla().anahtar("identifiers").diziBasla();
   y.nesneBasla().anahtar("type").metin("ip").anahtar("value").metin(ip).nesneBitir();
@@ -108,7 +146,7 @@ AcmeSonuc<SertifikaZinciri> ipSertifikasiAl(AcmeIstemci& istemci, const std::str
   }
   for (const auto& yetki : *yetkiler) {
     if (!yetki.is_string()) return acmeHata(AcmeHataTuru::Bozuk, "sipariş okunamadı");
-    if (auto s = yetkilendir(istemci, yetki.get<std::string>(), sinamalar); !s) return s.hata();
+    if (auto s = yetkilendir(istemci, yetki.get<std::string>(), ip, tur, sinamalar); !s) return s.hata();
   }
 
   auto anahtar = EcAnahtari::uret();

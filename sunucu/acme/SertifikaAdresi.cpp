@@ -4,7 +4,7 @@
 
 namespace talvik {
 
-temel::Beklenen<std::string, AdresYok> sertifikaAdresi(const AgDurum& d, bool port80Elle) {
+temel::Beklenen<std::string, AdresYok> sertifikaAdresi(const AgDurum& d, bool elleYonlendirildi) {
   using Neden = AdresYok;
   if (d.UPnP == "bekliyor") return Neden{"Ağ kontrol ediliyor."};
   if (d.CGNAT) return Neden{"İnternet operatörünüz ortak IP (CGNAT) kullandığı için bu adrese sertifika alınamaz."};
@@ -16,8 +16,8 @@ temel::Beklenen<std::string, AdresYok> sertifikaAdresi(const AgDurum& d, bool po
   }
   if (ozelIP(ip)) return Neden{"İnternet adresi özel bir ağ adresi; sertifika alınamaz."};
   // Without a mapping the router's own address is not known to lead here.
-  if (!port80Elle && d.UPnP != "acik") {
-    return Neden{"Modem otomatik port açmıyor; 80 portunu elle bu bilgisayara yönlendirip ayarda belirtin."};
+  if (!elleYonlendirildi && d.UPnP != "acik") {
+    return Neden{"Modem otomatik port açmıyor; 80 ya da 443 portunu elle bu bilgisayara yönlendirip ayarda belirtin."};
   }
   return ip;
 }

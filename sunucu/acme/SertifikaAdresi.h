@@ -12,8 +12,8 @@ struct AdresYok {
   std::string neden;  // one plain Turkish line
 };
 
-// The address, or why there is none. `port80Elle`: the host has
-// forwarded external TCP 80 by hand, so no router mapping is needed.
-temel::Beklenen<std::string, AdresYok> sertifikaAdresi(const AgDurum& d, bool port80Elle);
+// The address, or why there is none. `elleYonlendirildi`: the host has forwarded external TCP 80
+// or 443 by hand, so no router mapping is needed.
+temel::Beklenen<std::string, AdresYok> sertifikaAdresi(const AgDurum& d, bool elleYonlendirildi);
 
 }  // namespace talvik

@@ -85,7 +85,7 @@ Sonuc<void> Ag::disTcpPortuAc(const Baglam& b, std::uint16_t dis) {
     if (auto s = r->AddPortMappingCtx(b, "", dis, "TCP", ic, yerel, true, "Talvik sertifika", 0); !s) return s;
   }
   std::lock_guard kilit(mu);
-  ekDisPort = dis;
+  ekDisPortlar.insert(dis);
   return {};
 }
 
@@ -96,18 +96,18 @@ void Ag::modemiUnut() {
 
 void Ag::PortKapat() {
   std::shared_ptr<routerClient> r;
-  std::uint16_t ek = 0;
+  std::set<std::uint16_t> ekler;
   {
     std::lock_guard kilit(mu);
     r = router;
-    ek = ekDisPort;
+    ekler = ekDisPortlar;
   }
   if (!r) return;
   const auto b = Baglam::sure(kKaldirmaSuresi);
   const auto p = static_cast<std::uint16_t>(port);
   (void)r->DeletePortMappingCtx(b, "", p, "TCP");
   (void)r->DeletePortMappingCtx(b, "", p, "UDP");
-  if (ek != 0) (void)r->DeletePortMappingCtx(b, "", ek, "TCP");
+  for (const auto ek : ekler) (void)r->DeletePortMappingCtx(b, "", ek, "TCP");
   logYaz("Modemdeki %d port yönlendirmesi kaldırıldı", port);
 }
 

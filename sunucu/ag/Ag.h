@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ag/AgDurum.h"
@@ -25,7 +26,7 @@ struct Ag {
   std::shared_ptr<routerClient> router;  // cached until a mapping fails
   std::string yerelIP;                   // this computer's address toward router
   AgDurum durum;
-  std::uint16_t ekDisPort = 0;  // mapped by disTcpPortuAc; 0: none
+  std::set<std::uint16_t> ekDisPortlar;  // mapped by disTcpPortuAc
 
   Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv);
 

@@ -32,7 +32,8 @@ Sonuc<void> degerOku(const JsonDeger& d, OdaAyar& o) {
 Sonuc<void> degerOku(const JsonDeger& d, GuvenilirSertifikaAyar& g) {
   const Alan bekleme = aralikli("ilkBeklemeSn", g.IlkBeklemeSn, 1, 86400);
   return nesneOku(d, {alan("acik", g.Acik), alan("dizin", g.Dizin), alan("ekKok", g.EkKok),
-                      alan("port80ElleYonlendirildi", g.Port80ElleYonlendirildi), alan("eposta", g.Eposta), bekleme});
+                      alan("port80ElleYonlendirildi", g.Port80ElleYonlendirildi),
+                      alan("port443ElleYonlendirildi", g.Port443ElleYonlendirildi), alan("eposta", g.Eposta), bekleme});
 }
 
 Sonuc<void> degerOku(const JsonDeger& d, Ayar& a) {
@@ -76,6 +77,7 @@ std::string ayarKodla(const Ayar& a) {
     y.anahtar("guvenilirSertifika").nesneBasla().anahtar("acik").mantiksal(g.Acik).anahtar("dizin").metin(g.Dizin);
     if (!g.EkKok.empty()) y.anahtar("ekKok").metin(g.EkKok);
     y.anahtar("port80ElleYonlendirildi").mantiksal(g.Port80ElleYonlendirildi);
+    if (g.Port443ElleYonlendirildi) y.anahtar("port443ElleYonlendirildi").mantiksal(true);
     if (!g.Eposta.empty()) y.anahtar("eposta").metin(g.Eposta);
     if (g.IlkBeklemeSn != GuvenilirSertifikaAyar{}.IlkBeklemeSn) y.anahtar("ilkBeklemeSn").sayi(g.IlkBeklemeSn);
     y.nesneBitir();

@@ -21,6 +21,7 @@ struct GuvenilirSertifikaAyar {
   std::string Dizin = "https://acme-v02.api.letsencrypt.org/directory";
   std::string EkKok;  // an extra root for the directory's own TLS (a test authority)
   bool Port80ElleYonlendirildi = false;  // external TCP 80 leads to our port without UPnP
+  bool Port443ElleYonlendirildi = false;  // the same for 443 (when 80 is not forwarded)
   std::string Eposta;
   int IlkBeklemeSn = 300;  // the first retry after a failure; each next one waits twice as long
 

@@ -239,7 +239,8 @@ asio::awaitable<void> baglantiOturumu(tcp::socket soket, std::shared_ptr<const T
   TlsAkisi tlsAkisi(std::move(akis), *tls);
   const size_t kullanilan = co_await tlsAkisi.async_handshake(
       asio::ssl::stream_base::server, tampon.data(), asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) co_return;
+  // A validator's challenge connection ends with its handshake.
+  if (ec || TlsBaglamlari::sinamaBaglantisi(tlsAkisi.native_handle())) co_return;
   tampon.consume(kullanilan);
   beast::get_lowest_layer(tlsAkisi).expires_never();
   co_await httpOturumu(std::move(tlsAkisi), std::move(tampon), std::move(yonlendirici), bilet);

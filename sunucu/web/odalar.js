@@ -1,6 +1,6 @@
 // Rooms: joining with the password and name, leaving, muting, invites of the current room.
 import { S } from "./durum.js";
-import { davetParcasiOku, inviteLink, SERTIFIKA_NOTU, store, tarayiciDaveti } from "./yardimci.js";
+import { davetParcasiOku, davetSertifikaNotu, inviteLink, store, tarayiciDaveti } from "./yardimci.js";
 import { $, kopyala, mevcutOda, send, toast } from "./sayfa.js";
 import { applyGate, createPc, dropRemote, mikrofonuBaslat, stopMic } from "./ses.js";
 import { render } from "./cizim.js";
@@ -112,7 +112,7 @@ export function davetKopyala() {
 }
 
 export function tarayiciDavetiKopyala() {
-  kopyala(tarayiciDaveti(S.roomId, odaninDavetSifresi()), "Tarayıcı daveti", SERTIFIKA_NOTU);
+  kopyala(tarayiciDaveti(S.roomId, odaninDavetSifresi()), "Tarayıcı daveti", davetSertifikaNotu());
 }
 
 // A browser invite names the room after "#"; it is taken once and removed from the address bar.

@@ -100,6 +100,14 @@ export function davetParcasiOku(parca) {
 
 export const SERTIFIKA_NOTU = "Arkadaşınız bir kez sertifika uyarısı görecek; «Gelişmiş» → «Devam et» diyebilir.";
 
+// What goes with a browser invite: the certificate note, unless the trusted certificate names the
+// address the invite carries (only the host's page knows).
+export function davetSertifikaNotu(adres = davetAdresi(false)) {
+  const v = S.yonetim;
+  const kapsar = !!(v && v.guvenilirAdres && adres && String(adres).replace(/:\d+$/, "") === v.guvenilirAdres);
+  return kapsar ? "" : SERTIFIKA_NOTU;
+}
+
 // Slider position 0..100 -> gate threshold, on the same log scale as the meter.
 export function sliderToTh(v) {
   return Math.pow(10, LOG_MIN + (LOG_SPAN * v) / 100);

@@ -1,7 +1,7 @@
 // Admin card: shown only to sessions from the server's own computer. Every change goes to the
 // server as an "admin" message; the administrator view that comes back confirms it.
 import { S, Y } from "./durum.js";
-import { davetAdresi, esc, inviteLink, SERTIFIKA_NOTU, tarayiciDaveti } from "./yardimci.js";
+import { davetAdresi, davetSertifikaNotu, esc, inviteLink, tarayiciDaveti } from "./yardimci.js";
 import { $, kopyala, send, toast } from "./sayfa.js";
 
 const BASARI_METNI = new Map([
@@ -90,13 +90,6 @@ function guvenilirSatiri(v) {
   }
   if (v.guvenilirNeden) return "Güvenilir sertifika yok: " + v.guvenilirNeden + sonraki;
   return "Güvenilir sertifika alınıyor…";
-}
-
-// The trusted certificate names the address the browser invite carries: no warning to explain.
-function guvenilirKapsar() {
-  const v = S.yonetim;
-  const adres = davetAdresi(false);
-  return !!(v && v.guvenilirAdres && adres && adres.replace(/:\d+$/, "") === v.guvenilirAdres);
 }
 
 // The first and last four groups: enough to read to a friend who checks the warning page.
@@ -233,7 +226,7 @@ function tiklandi(e) {
   } else if (dugme.classList.contains("chip-x")) {
     if (confirm(dugme.dataset.ad + " odadan çıkarılsın mı?")) yonet("cikar", { id: dugme.dataset.id });
   } else if (dugme.dataset.kopya === "tarayici") {
-    kopyala(tarayiciDaveti(odaId, S.sifreler[odaId] || ""), "Tarayıcı daveti", guvenilirKapsar() ? "" : SERTIFIKA_NOTU);
+    kopyala(tarayiciDaveti(odaId, S.sifreler[odaId] || ""), "Tarayıcı daveti", davetSertifikaNotu());
   } else if (dugme.dataset.kopya) {
     const ev = dugme.dataset.kopya === "ev";
     kopyala(inviteLink(odaId, S.sifreler[odaId] || "", davetAdresi(ev)), ev ? "Ev ağı daveti" : "İnternet daveti");

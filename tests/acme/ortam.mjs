@@ -26,23 +26,28 @@ export function icinde(ns, komut, args, girdi = '') {
   return execFileSync('ip', ['netns', 'exec', ns, komut, ...args], { input: girdi, stdio: ['pipe', 'pipe', 'ignore'] }).toString();
 }
 
-// The certificate a TLS peer in `ns` gets from the server: serial and issuer.
-export function sunulan(ns, port) {
-  const pem = icinde(ns, 'openssl', ['s_client', '-connect', `${SUNUCU_IP}:${port}`, '-showcerts'], '');
+// The certificate a TLS peer in `ns` gets from the server: serial and issuer, and the protocol
+// agreed by ALPN (null: none). `ekArgs` go to openssl s_client (a server name, protocols to offer).
+export function sunulan(ns, port, ekArgs = []) {
+  const pem = icinde(ns, 'openssl', ['s_client', '-connect', `${SUNUCU_IP}:${port}`, '-showcerts', ...ekArgs], '');
   const yaprak = pem.match(/-----BEGIN CERTIFICATE-----[\s\S]+?-----END CERTIFICATE-----/)[0];
   const bilgi = execFileSync('openssl', ['x509', '-noout', '-serial', '-issuer'], { input: yaprak }).toString();
-  return { seri: bilgi.match(/serial=(\S+)/)[1].toUpperCase(), veren: bilgi.match(/issuer=(.*)/)[1], pem };
+  return {
+    seri: bilgi.match(/serial=(\S+)/)[1].toUpperCase(), veren: bilgi.match(/issuer=(.*)/)[1], pem,
+    alpn: pem.match(/ALPN protocol: (\S+)/)?.[1] ?? null,
+  };
 }
 
+// Both challenges are validated on the server's own port (`tlsPort` defaults to `httpPort`).
 class Pebble {
-  constructor(ns, dir, { httpPort, gecerlilikSn }) {
+  constructor(ns, dir, { httpPort, tlsPort = httpPort, gecerlilikSn }) {
     this.dir = dir;
     this.log = '';
     const ayar = {
       pebble: {
         listenAddress: `${CA_IP}:14000`, managementListenAddress: `${CA_IP}:15000`,
         certificate: path.join(dir, 'ca-cert.pem'), privateKey: path.join(dir, 'ca-key.pem'),
-        httpPort, tlsPort: 5001, ocspResponderURL: '', externalAccountBindingRequired: false,
+        httpPort, tlsPort, ocspResponderURL: '', externalAccountBindingRequired: false,
         certificateValidityPeriod: gecerlilikSn,
       },
     };
@@ -84,15 +89,20 @@ export async function acmeOrtami() {
       const betik = `require('https').get('https://${CA_IP}:15000/roots/0', { rejectUnauthorized: false }, (r) => r.pipe(process.stdout))`;
       return icinde(alan.C, process.execPath, ['-e', betik]);
     },
-    // The server in its namespace with the trusted certificate switched on by `guvenilir`, and a
-    // session to its admin view through a Unix socket (a connection from the computer itself).
-    async sunucu({ klasor, port, guvenilir = {} } = {}) {
-      port ??= 7400 + Math.floor(Math.random() * 1000);
-      klasor ??= klasorHazirla({
-        sunucuAdi: 'Sertifika', port, disAdres: SUNUCU_IP,
+    // The settings of a server whose trusted certificate is switched on, `guvenilir` over the
+    // defaults (port 80 forwarded by hand) and `ek` over the rest.
+    ayar(port, guvenilir = {}, ek = {}) {
+      return {
+        sunucuAdi: 'Sertifika', port, disAdres: SUNUCU_IP, ...ek,
         guvenilirSertifika: { acik: true, dizin: `https://${CA_IP}:14000/dir`, ekKok: path.join(dir, 'ca-cert.pem'),
           port80ElleYonlendirildi: true, ...guvenilir },
-      });
+      };
+    },
+    // The server in its namespace with those settings (or a folder of its own), and a session to its
+    // admin view through a Unix socket (a connection from the computer itself).
+    async sunucu({ klasor, port, guvenilir = {}, ek = {} } = {}) {
+      port ??= 7400 + Math.floor(Math.random() * 1000);
+      klasor ??= klasorHazirla(this.ayar(port, guvenilir, ek));
       const s = await sunucuBaslat({ klasor, port, agAlani: alan.S });
       const soket = path.join(mkdtempSync(path.join(tmpdir(), 'talvik-acme-ws-')), 'ws.sock');
       const kopru = spawn('ip', ['netns', 'exec', alan.S, process.execPath, path.join(here, '../ag/kopru.mjs'), soket, String(port)],

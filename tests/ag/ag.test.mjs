@@ -229,6 +229,40 @@ test('no router, UPnP off and a manual address', async (t) => {
   });
 });
 
+// The trusted certificate's challenge port: 80 when the router maps it, else 443 (tls-alpn-01);
+// neither is said on the card. The mapping goes at exit with the others. The authority here is a
+// closed port, so each order ends at once.
+test('the certificate authority is let in on port 443 where 80 cannot be mapped', async (t) => {
+  const o = await agOrtami({ cihazlar: [modem([IP1])], retDisPort: [80, 443] });
+  t.after(() => o.kapat());
+  const s = await o.sunucu({ ayar: { guvenilirSertifika: { acik: true, dizin: 'https://10.88.0.1:9/dir', ilkBeklemeSn: 1 } } });
+  t.after(() => s.durdur());
+  const c = await s.baglan();
+  await selamlasma(c);
+  const gorunum = async (kosul) => {
+    for (const son = Date.now() + 30000; ;) {
+      const m = await c.sonraki(Math.max(1, son - Date.now()));
+      if (m.type === 'yonetim' && kosul(m.yonetim)) return m.yonetim;
+    }
+  };
+  await gorunum((y) => y.guvenilirNeden === 'Modemde 80 ve 443 portları bu bilgisayara açılamadı.');
+  const bas = o.modem.olaylar.length;
+  await o.modem.ayarla({ retDisPort: [80] });
+  await gorunum((y) => y.guvenilirNeden === 'Sertifika makamına ulaşılamadı.');
+  const eklenen = o.modem.soaplar(bas).filter((e) => e.eylem === 'AddPortMapping' && e.args.NewPortMappingDescription === 'Talvik sertifika');
+  // Each port is asked with a lease, then without one.
+  const sira = [...new Set(eklenen.map((e) => `${e.args.NewExternalPort}>${e.args.NewInternalPort}`))];
+  assert.deepEqual(sira, ['80>' + s.port, '443>' + s.port]);
+  assert.match(s.log(), /Güvenilir sertifika isteniyor: 203\.0\.113\.7 \(.*, tls-alpn-01\)/);
+  c.kapat();
+
+  s.surec.kill('SIGTERM');
+  assert.equal((await s.bitis).kod, 0);
+  const silinen = o.modem.soaplar().filter((e) => e.eylem === 'DeletePortMapping').map((e) => `${e.args.NewProtocol} ${e.args.NewExternalPort}`);
+  assert.ok(silinen.includes('TCP 443'), silinen.join(', '));
+  assert.ok(!silinen.includes('TCP 80'), silinen.join(', '));
+});
+
 test('the removal mode removes both mappings and ends with status 0', async (t) => {
   const o = await agOrtami({ cihazlar: [modem([IP1])] });
   t.after(() => o.kapat());

@@ -15,6 +15,7 @@ let d = {
   stunIP: '203.0.113.7',  // null: STUN stays silent
   kira0: false,           // only leases without time limit
   ret: [],                // protocols whose mappings are refused
+  retDisPort: [],         // external ports whose mappings are refused
   disHata: false,         // GetExternalIPAddress fails
   sessiz: false,          // SOAP requests are never answered
 };
@@ -55,7 +56,9 @@ function soap(c, i, govde, req, res) {
     res.end(zarf(`<u:${eylem}Response xmlns:u="${servis}">${ic}</u:${eylem}Response>`));
   };
   if (eylem === 'AddPortMapping') {
-    if (d.ret.includes(args.NewProtocol)) return hataCevabi(res, 718, 'ConflictInMappingEntry');
+    if (d.ret.includes(args.NewProtocol) || d.retDisPort.includes(Number(args.NewExternalPort))) {
+      return hataCevabi(res, 718, 'ConflictInMappingEntry');
+    }
     if (d.kira0 && args.NewLeaseDuration !== '0') return hataCevabi(res, 725, 'OnlyPermanentLeasesSupported');
     return tamam();
   }

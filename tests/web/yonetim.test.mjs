@@ -83,7 +83,7 @@ test("trusted certificate: the switch and the line in each state, with screensho
   const tablo = [
     ["verildi", { guvenilirAdres: "85.1.1.1", guvenilirBitis: gelecek }, /85\.1\.1\.1 için güvenilir sertifika alır \(.+ tarihine kadar\)/],
     ["adres-yok", { guvenilirNeden: "İnternet adresi bulunamadı." }, /^Güvenilir sertifika yok: İnternet adresi bulunamadı\.$/],
-    ["port", { guvenilirNeden: "Modemde 80 portu bu bilgisayara açılamadı.", guvenilirSonraki: gelecek }, /açılamadı\. Sonraki deneme: \d\d:\d\d\.$/],
+    ["port", { guvenilirNeden: "Modemde 80 ve 443 portları bu bilgisayara açılamadı.", guvenilirSonraki: gelecek }, /açılamadı\. Sonraki deneme: \d\d:\d\d\.$/],
     ["reddedildi", { guvenilirNeden: "Sertifika makamı isteği reddetti.", guvenilirSonraki: gelecek }, /reddetti\. Sonraki deneme/],
   ];
   for (const [ad, alanlar, desen] of tablo) {

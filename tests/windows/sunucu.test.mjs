@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { writeFileSync, statSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import https from 'node:https';
 import { baglan, selamlasma, bosPort } from '../yardimci/sunucu.mjs';
 import { bekleKadar } from '../web/tarayici.mjs';
 import { klasorHazirla, baslat, sonunaKadar, durdur, wineKomutu, RUN_ANAHTARI, tarayiciKaydi } from './wine.mjs';
@@ -114,5 +116,34 @@ test('the start-at-logon switch writes, reads and removes the Run value', async 
   } finally {
     await wineKomutu('reg', 'delete', RUN_ANAHTARI, '/v', 'TalvikSunucu', '/f');
     await durdur(s);
+  }
+});
+
+// The certificate authority's TLS is checked against Windows' ROOT store: with the store read, a
+// directory on a certificate that no root vouches for fails its handshake (and says nothing of
+// the store).
+test('the trusted certificate checks the authority against the ROOT store', async () => {
+  const dizin = mkdtempSync(join(tmpdir(), 'talvik-wine-ca-'));
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes',
+    '-subj', '/CN=yabanci', '-addext', 'subjectAltName=IP:127.0.0.1', '-days', '1',
+    '-keyout', join(dizin, 'anahtar.pem'), '-out', join(dizin, 'sertifika.pem')], { stdio: 'ignore' });
+  const sunucu = https.createServer({ key: readFileSync(join(dizin, 'anahtar.pem')), cert: readFileSync(join(dizin, 'sertifika.pem')) },
+    (req, res) => res.end('{}'));
+  await new Promise((r) => sunucu.listen(0, '127.0.0.1', r));
+  const port = await bosPort();
+  const klasor = klasorHazirla({
+    sunucuAdi: 'Ev', port, disAdres: '203.0.113.2', odalar: [oda('genel', 'Genel')],
+    guvenilirSertifika: { acik: true, dizin: `https://127.0.0.1:${sunucu.address().port}/dir`, port80ElleYonlendirildi: true },
+  });
+  const s = await baslat(klasor, ARGS);
+  try {
+    // ASCII parts only: the console's code page is not the test's concern here.
+    const log = await bekleKadar(async () => s.log(), (l) => /sertifika al.namad.: /.test(l), 'the failed order', 60000);
+    assert.match(log, /sertifika al.namad.: 127\.0\.0\.1 ile TLS kurulamad/);
+    assert.doesNotMatch(log, /sertifika deposu/);
+  } finally {
+    await durdur(s);
+    sunucu.close();
+    rmSync(dizin, { recursive: true, force: true });
   }
 });
