@@ -1,6 +1,7 @@
 // How the real server holds up against a message flood, slow and silent connections, and a burst
 // of joins. Prints figures; asserts nothing.
 //   TALVIK_SUNUCU=build/sunucu/talvik-sunucu node bench/dayaniklilik.mjs [sel|yavas|patlama]...
+//   (PATLAMA=1500 for a burst of 1,500 joins)
 import net from 'node:net';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -130,6 +131,9 @@ async function patlama() {
     const listeSayisi = istemciler.reduce((t, c) => t + c.ham.filter((m) => m.startsWith('{"type":"state"')).length, 0) - N;
     console.log(`burst: ${N} joins (${oturan()} seated) done in ${sure} ms; room-list bytes received ${bayt() - once} in ${listeSayisi} lists; server RSS peak ${rssKiB(s.surec.pid, 'VmHWM')} KiB`);
     for (const c of istemciler) c.ws.terminate();
+    // The server's own time from reading "join" to writing the first offer, logged once every room is empty.
+    const ozet = /Katılmalar:[^\n]*/.exec(await s.logBekle(/Katılmalar:/, 60000));
+    console.log(`burst: server ${ozet ? ozet[0] : '(no join summary)'}`);
   } finally {
     await s.durdur();
   }

@@ -4,6 +4,7 @@
 // socket's mux is the one that runs it.
 #include <boost/asio/thread_pool.hpp>
 
+#include <cassert>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -32,3 +33,7 @@ class MediaExecutor {
 };
 
 }  // namespace rtc
+
+// At the top of code that belongs to the media thread alone: debug builds check that it runs
+// there (a caller that skipped runSync or post); release builds compile the check out.
+#define RTC_MEDIA_THREAD(executor) assert((executor).inMediaThread())

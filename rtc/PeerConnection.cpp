@@ -55,11 +55,9 @@ void PeerConnection::post(F f) {
   context_->post([self = shared_from_this(), f = std::move(f)]() mutable { f(*self); });
 }
 
-Result<void> PeerConnection::addTransceiverRecvOnly() {
-  return context_->runSync([&]() -> Result<void> {
-    if (state_ == PeerConnectionState::Closed) return closedError();
-    transceivers_.push_back(makeTransceiver(Direction::RecvOnly, *transport_));
-    return {};
+void PeerConnection::addTransceiverRecvOnly() {
+  post([](PeerConnection& self) {
+    if (self.state_ != PeerConnectionState::Closed) self.transceivers_.push_back(makeTransceiver(Direction::RecvOnly, *self.transport_));
   });
 }
 
@@ -92,30 +90,45 @@ std::size_t PeerConnection::sectionCount() const {
 }
 
 Result<Negotiation> PeerConnection::negotiate(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks) {
-  return context_->runSync([&]() -> Result<Negotiation> {
-    if (state_ == PeerConnectionState::Closed) return Negotiation{Negotiation::Outcome::Closed, {}};
-    if (signaling_ != SignalingState::Stable) return Negotiation{Negotiation::Outcome::AwaitingAnswer, {}};
-    if (transceivers_.empty()) return makeError(ErrorCode::InvalidState, "teklifte hiç ses bölümü yok");
-    bool changed = !currentLocal_;
-    for (auto& t : transceivers_) {
-      const auto track = t.sender->track();
-      if (!track || std::find(tracks.begin(), tracks.end(), track) != tracks.end()) continue;
-      detach(t);
-      changed = true;
-    }
-    for (const auto& track : tracks) {
-      if (!track || carries(track)) continue;
-      attach(track);
-      changed = true;
-    }
-    if (!changed) return Negotiation{Negotiation::Outcome::Unchanged, {}};
-    Negotiation n{Negotiation::Outcome::Offer, writeNextOffer()};
-    pendingLocal_ = n.offer;
-    offeredSections_ = transceivers_.size();
-    signaling_ = SignalingState::HaveLocalOffer;
-    if (!candidatesSent_) emitCandidates();
-    return n;
+  return context_->runSync([&] { return negotiateHere(tracks); });
+}
+
+std::vector<Result<Negotiation>> PeerConnection::negotiateAll(const std::vector<Request>& requests) {
+  std::vector<Result<Negotiation>> results;
+  if (requests.empty()) return results;
+  results.reserve(requests.size());
+  // Each call below runs in place once on the media thread (a connection of another media
+  // thread would still get its own trip, so mixing them stays correct).
+  requests.front().pc->context_->runSync([&] {
+    for (const auto& r : requests) results.push_back(r.pc->context_->runSync([&] { return r.pc->negotiateHere(r.tracks); }));
   });
+  return results;
+}
+
+Result<Negotiation> PeerConnection::negotiateHere(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks) {
+  RTC_MEDIA_THREAD(*engine_->mux());
+  if (state_ == PeerConnectionState::Closed) return Negotiation{Negotiation::Outcome::Closed, {}};
+  if (signaling_ != SignalingState::Stable) return Negotiation{Negotiation::Outcome::AwaitingAnswer, {}};
+  if (transceivers_.empty()) return makeError(ErrorCode::InvalidState, "teklifte hiç ses bölümü yok");
+  bool changed = !currentLocal_;
+  for (auto& t : transceivers_) {
+    const auto track = t.sender->track();
+    if (!track || std::find(tracks.begin(), tracks.end(), track) != tracks.end()) continue;
+    detach(t);
+    changed = true;
+  }
+  for (const auto& track : tracks) {
+    if (!track || carries(track)) continue;
+    attach(track);
+    changed = true;
+  }
+  if (!changed) return Negotiation{Negotiation::Outcome::Unchanged, {}};
+  Negotiation n{Negotiation::Outcome::Offer, writeNextOffer()};
+  pendingLocal_ = n.offer;
+  offeredSections_ = transceivers_.size();
+  signaling_ = SignalingState::HaveLocalOffer;
+  if (!candidatesSent_) emitCandidates();
+  return n;
 }
 
 bool PeerConnection::carries(const std::shared_ptr<LocalStaticRtpTrack>& track) const {
@@ -212,6 +225,7 @@ void PeerConnection::close() {
 }
 
 void PeerConnection::closeOnMediaThread() {
+  RTC_MEDIA_THREAD(*engine_->mux());
   if (state_ == PeerConnectionState::Closed) return;
   for (auto& t : transceivers_) {
     if (auto track = t.sender->track()) track->unbind(t.sender.get());

@@ -45,7 +45,8 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   PeerConnection(const PeerConnection&) = delete;
   PeerConnection& operator=(const PeerConnection&) = delete;
 
-  Result<void> addTransceiverRecvOnly();
+  // Queued: a fresh connection always takes it, and its first negotiate comes after it.
+  void addTransceiverRecvOnly();
 
   void onLocalCandidate(std::function<void(std::optional<IceCandidate>)> f);
   void onConnectionStateChange(std::function<void(PeerConnectionState)> f);
@@ -62,6 +63,13 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   // track only once an answer has shown the peer that it stopped; until then a new track takes
   // another free section or a new one, so the peer always sees a new track arrive.
   Result<Negotiation> negotiate(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks);
+  // negotiate for several connections of one media thread in a single trip there: a room's
+  // members cost one wait, not one each. The results are in the order of the requests.
+  struct Request {
+    std::shared_ptr<PeerConnection> pc;
+    std::vector<std::shared_ptr<LocalStaticRtpTrack>> tracks;
+  };
+  static std::vector<Result<Negotiation>> negotiateAll(const std::vector<Request>& requests);
   // Parses on the caller's thread: the media thread only applies the result, as it serves every
   // connection. Callers holding a lock parse first (parseAnswer) and pass the result.
   Result<void> setRemoteAnswer(const std::string& answerSdp);
@@ -84,6 +92,7 @@ class PeerConnection : private TransportObserver, public std::enable_shared_from
   template <class F>
   void post(F f);
   void closeOnMediaThread();
+  Result<Negotiation> negotiateHere(const std::vector<std::shared_ptr<LocalStaticRtpTrack>>& tracks);
   void endRemoteTracks();
   void emitCandidates();
   bool carries(const std::shared_ptr<LocalStaticRtpTrack>& track) const;

@@ -70,12 +70,14 @@ void UdpMux::runPosted() {
 }
 
 void UdpMux::addTransport(MediaTransport* t, const std::string& ufrag) {
+  RTC_MEDIA_THREAD(*this);
   byUfrag_[ufrag] = t;
   transports_.push_back(t);
   if (nextTickUs_ == 0) nextTickUs_ = steadyMicros() + kTickUs;
 }
 
 void UdpMux::removeTransport(MediaTransport* t) {
+  RTC_MEDIA_THREAD(*this);
   std::erase_if(byUfrag_, [t](const auto& e) { return e.second == t; });
   std::erase_if(byEndpoint_, [t](const auto& e) { return e.second == t; });
   endpointsOf_.erase(t);
@@ -84,6 +86,7 @@ void UdpMux::removeTransport(MediaTransport* t) {
 }
 
 void UdpMux::bindEndpoint(const Endpoint& from, MediaTransport* t) {
+  RTC_MEDIA_THREAD(*this);
   byEndpoint_[from.key()] = t;
   auto& bound = endpointsOf_[t];
   std::erase(bound, from.key());

@@ -67,8 +67,7 @@ int portKapatModu(int port) {
     return 1;
   }
   auto ag = yeniAg(port, "", true);
-  ag->router = bulunan->router;
-  ag->yerelIP = bulunan->yerelIP;
+  ag->modemiKullan(bulunan->router, bulunan->yerelIP);
   ag->PortKapat();
   return 0;
 }

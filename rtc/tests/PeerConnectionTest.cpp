@@ -35,7 +35,7 @@ class PeerConnectionTest : public ::testing::Test {
 
   std::shared_ptr<PeerConnection> joined() {
     auto pc = *PeerConnection::create(engine);
-    EXPECT_TRUE(pc->addTransceiverRecvOnly());
+    pc->addTransceiverRecvOnly();
     return pc;
   }
   // One step towards `tracks`; the offer it made, answered at once unless `hold`.
@@ -209,6 +209,25 @@ TEST_F(PeerConnectionTest, CloseIsFinalAndLeavesTheTrackWritable) {
   std::unique_lock lock(mu);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !states.empty(); }));
   EXPECT_EQ(states, std::vector<PeerConnectionState>{PeerConnectionState::Closed});
+}
+
+// A room's worth of connections in one trip: each gets what negotiate alone would give it, in the
+// order asked.
+TEST_F(PeerConnectionTest, NegotiateAllAnswersEachConnectionInOrder) {
+  auto fresh = joined(), held = joined(), closed = joined(), inLine = joined();
+  offerFor(*held, {}, true);
+  closed->close();
+  auto t = track("t");
+  offerFor(*inLine, {t});
+  const auto results = PeerConnection::negotiateAll({{fresh, {t}}, {held, {t}}, {closed, {t}}, {inLine, {t}}});
+  ASSERT_EQ(results.size(), 4u);
+  ASSERT_TRUE(results[0] && results[1] && results[2] && results[3]);
+  EXPECT_EQ(results[0]->outcome, Negotiation::Outcome::Offer);
+  EXPECT_GE(sectionOf(results[0]->offer, "a-t"), 0);
+  EXPECT_EQ(results[1]->outcome, Negotiation::Outcome::AwaitingAnswer);
+  EXPECT_EQ(results[2]->outcome, Negotiation::Outcome::Closed);
+  EXPECT_EQ(results[3]->outcome, Negotiation::Outcome::Unchanged);
+  EXPECT_TRUE(PeerConnection::negotiateAll({}).empty());
 }
 
 // Records the states a transport reports, for tests that drive its clock directly.

@@ -18,10 +18,21 @@ constexpr const char* kVarsayilanYolHedefi = "8.8.8.8:53";
 }  // namespace
 
 Ag::Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv)
-    : port(port), elleAdr(std::move(elleAdr)), upnpKapa(upnpKapa), stunSrv(std::move(stunSrv)) {
-  durum.Port = port;
-  durum.UPnP = "bekliyor";
-  durum.Detay = "Ağ kontrol ediliyor…";
+    : port_(port), elleAdr_(std::move(elleAdr)), upnpKapa_(upnpKapa), stunSrv_(std::move(stunSrv)) {
+  durum_.Port = port;
+  durum_.UPnP = "bekliyor";
+  durum_.Detay = "Ağ kontrol ediliyor…";
+}
+
+void Ag::modemiKullan(std::shared_ptr<routerClient> router, std::string yerelIP) {
+  std::lock_guard kilit(mu_);
+  router_ = std::move(router);
+  yerelIP_ = std::move(yerelIP);
+}
+
+std::shared_ptr<routerClient> Ag::modem() const {
+  std::lock_guard kilit(mu_);
+  return router_;
 }
 
 std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp) {
@@ -29,8 +40,8 @@ std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp) {
 }
 
 AgDurum Ag::Durum() {
-  std::lock_guard kilit(mu);
-  return durum;
+  std::lock_guard kilit(mu_);
+  return durum_;
 }
 
 Sonuc<void> portEsle(const Baglam& b, routerClient& r, std::uint16_t port, const std::string& proto,
@@ -44,26 +55,26 @@ Sonuc<std::string> Ag::portAc(const Baglam& b) {
   std::shared_ptr<routerClient> r;
   std::string yerel;
   {
-    std::lock_guard kilit(mu);
-    r = router;
-    yerel = yerelIP;
+    std::lock_guard kilit(mu_);
+    r = router_;
+    yerel = yerelIP_;
   }
   if (!r) {
     auto bulunan = modemBul(b);
     if (!bulunan) return bulunan.hata();
     r = bulunan->router;
     yerel = bulunan->yerelIP;
-    std::lock_guard kilit(mu);
-    router = r;
-    yerelIP = yerel;
+    std::lock_guard kilit(mu_);
+    router_ = r;
+    yerelIP_ = yerel;
   }
   for (const char* proto : {"TCP", "UDP"}) {
-    if (auto s = portEsle(b, *r, static_cast<std::uint16_t>(port), proto, yerel); !s) {
+    if (auto s = portEsle(b, *r, static_cast<std::uint16_t>(port_), proto, yerel); !s) {
       {
-        std::lock_guard kilit(mu);
-        router.reset();
+        std::lock_guard kilit(mu_);
+        router_.reset();
       }
-      return hata(bicimle("%s %d açılamadı: %s", proto, port, s.hata().mesaj.c_str()), s.hata().tur);
+      return hata(bicimle("%s %d açılamadı: %s", proto, port_, s.hata().mesaj.c_str()), s.hata().tur);
     }
   }
   auto dis = r->GetExternalIPAddressCtx(b);
@@ -75,40 +86,40 @@ Sonuc<void> Ag::disTcpPortuAc(const Baglam& b, std::uint16_t dis) {
   std::shared_ptr<routerClient> r;
   std::string yerel;
   {
-    std::lock_guard kilit(mu);
-    r = router;
-    yerel = yerelIP;
+    std::lock_guard kilit(mu_);
+    r = router_;
+    yerel = yerelIP_;
   }
   if (!r) return errModemYok();
-  const auto ic = static_cast<std::uint16_t>(port);
+  const auto ic = static_cast<std::uint16_t>(port_);
   if (!r->AddPortMappingCtx(b, "", dis, "TCP", ic, yerel, true, "Talvik sertifika", kKiraSn)) {
     if (auto s = r->AddPortMappingCtx(b, "", dis, "TCP", ic, yerel, true, "Talvik sertifika", 0); !s) return s;
   }
-  std::lock_guard kilit(mu);
-  ekDisPortlar.insert(dis);
+  std::lock_guard kilit(mu_);
+  ekDisPortlar_.insert(dis);
   return {};
 }
 
 void Ag::modemiUnut() {
-  std::lock_guard kilit(mu);
-  router.reset();
+  std::lock_guard kilit(mu_);
+  router_.reset();
 }
 
 void Ag::PortKapat() {
   std::shared_ptr<routerClient> r;
   std::set<std::uint16_t> ekler;
   {
-    std::lock_guard kilit(mu);
-    r = router;
-    ekler = ekDisPortlar;
+    std::lock_guard kilit(mu_);
+    r = router_;
+    ekler = ekDisPortlar_;
   }
   if (!r) return;
   const auto b = Baglam::sure(kKaldirmaSuresi);
-  const auto p = static_cast<std::uint16_t>(port);
+  const auto p = static_cast<std::uint16_t>(port_);
   (void)r->DeletePortMappingCtx(b, "", p, "TCP");
   (void)r->DeletePortMappingCtx(b, "", p, "UDP");
   for (const auto ek : ekler) (void)r->DeletePortMappingCtx(b, "", ek, "TCP");
-  logYaz("Modemdeki %d port yönlendirmesi kaldırıldı", port);
+  logYaz("Modemdeki %d port yönlendirmesi kaldırıldı", port_);
 }
 
 bool cgnatMi(const std::string& routerAdr, const std::string& stunAdr) {
@@ -119,7 +130,7 @@ bool cgnatMi(const std::string& routerAdr, const std::string& stunAdr) {
 
 AgDurum Ag::Kontrol(const Baglam& b) {
   AgDurum d;
-  d.Port = port;
+  d.Port = port_;
 
   const auto birincil = yerelIPHedefe(b, kVarsayilanYolHedefi);
   auto adresler = yerelIPler();
@@ -127,11 +138,11 @@ AgDurum Ag::Kontrol(const Baglam& b) {
     std::stable_partition(adresler.begin(), adresler.end(), [&](const std::string& a) { return a == *birincil; });
   if (!adresler.empty()) {
     d.LAN.emplace();
-    for (const auto& a : adresler) d.LAN->push_back(hostPortBirlestir(a, port));
+    for (const auto& a : adresler) d.LAN->push_back(hostPortBirlestir(a, port_));
   }
 
   std::string routerAdr;
-  if (upnpKapa) {
+  if (upnpKapa_) {
     d.UPnP = "kapali";
   } else if (auto dis = portAc(b)) {
     d.UPnP = "acik";
@@ -144,23 +155,23 @@ AgDurum Ag::Kontrol(const Baglam& b) {
   }
 
   std::string stunAdr;
-  if (auto s = stunIP(b, stunSrv)) {
+  if (auto s = stunIP(b, stunSrv_)) {
     stunAdr = *s;
   } else {
     logYaz("STUN: %s", s.hata().mesaj.c_str());
   }
 
   d.CGNAT = cgnatMi(routerAdr, stunAdr);
-  if (!elleAdr.empty()) {
-    d.Public = adresPortlu(elleAdr, port);
+  if (!elleAdr_.empty()) {
+    d.Public = adresPortlu(elleAdr_, port_);
     d.ElleAdr = true;
   } else if (const std::string& p = stunAdr.empty() ? routerAdr : stunAdr; !p.empty()) {
-    d.Public = hostPortBirlestir(p, port);
+    d.Public = hostPortBirlestir(p, port_);
   }
   d.Detay = durumYazisi(d);
 
-  std::lock_guard kilit(mu);
-  durum = d;
+  std::lock_guard kilit(mu_);
+  durum_ = d;
   return d;
 }
 

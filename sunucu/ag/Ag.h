@@ -17,26 +17,26 @@ namespace talvik {
 // The public STUN server that every check asks.
 inline constexpr const char* kStunSunucusu = "stun.l.google.com:19302";
 
-struct Ag {
-  std::mutex mu;  // guards router, yerelIP and durum; never held together with the core's lock
-  const int port;
-  const std::string elleAdr;
-  bool upnpKapa;  // set before the monitor starts, read only afterwards
-  const std::string stunSrv;
-  std::shared_ptr<routerClient> router;  // cached until a mapping fails
-  std::string yerelIP;                   // this computer's address toward router
-  AgDurum durum;
-  std::set<std::uint16_t> ekDisPortlar;  // mapped by disTcpPortuAc
-
+class Ag {
+ public:
   Ag(int port, std::string elleAdr, bool upnpKapa, std::string stunSrv);
 
-  // One check under b; stores the result in durum. No lock is held during network traffic.
+  int port() const { return port_; }
+  const std::string& elleAdr() const { return elleAdr_; }  // the manual public address; empty: none
+  bool upnpKapali() const { return upnpKapa_; }
+  const std::string& stunSrv() const { return stunSrv_; }
+
+  // One check under b; stores the result as the status. No lock is held during network traffic.
   AgDurum Kontrol(const Baglam& b);
   // A copy of the latest status.
   AgDurum Durum();
   // Maps the port for TCP and UDP on the router (found first when none is cached) and returns its
   // external address.
   Sonuc<std::string> portAc(const Baglam& b);
+  // A router found elsewhere (closing the port without starting the server): the mappings use it.
+  void modemiKullan(std::shared_ptr<routerClient> router, std::string yerelIP);
+  // The cached router; nullptr: none.
+  std::shared_ptr<routerClient> modem() const;
   // The computer's addresses changed: the router may be another, or know us by an address we no
   // longer have. The next check searches for it again.
   void modemiUnut();
@@ -45,6 +45,17 @@ struct Ag {
   Sonuc<void> disTcpPortuAc(const Baglam& b, std::uint16_t dis);
   // Removes the mappings from the cached router, within 3 seconds; nothing without a router.
   void PortKapat();
+
+ private:
+  mutable std::mutex mu_;  // guards router_, yerelIP_, durum_ and ekDisPortlar_; never held with the core's lock
+  const int port_;
+  const std::string elleAdr_;
+  const bool upnpKapa_;
+  const std::string stunSrv_;
+  std::shared_ptr<routerClient> router_;  // cached until a mapping fails
+  std::string yerelIP_;                   // this computer's address toward router_
+  AgDurum durum_;
+  std::set<std::uint16_t> ekDisPortlar_;  // mapped by disTcpPortuAc
 };
 
 std::shared_ptr<Ag> yeniAg(int port, std::string elleAdr, bool upnp);

@@ -25,7 +25,7 @@ void adresleriIzle(Ag& ag, std::vector<std::string>& sonAdresler) {
     return;
   }
   logYaz("Bu bilgisayarın ağ adresleri değişti");
-  yerelAdresleriYaz(ag.port, sonAdresler);
+  yerelAdresleriYaz(ag.port(), sonAdresler);
 }
 }  // namespace
 
@@ -38,7 +38,7 @@ void sonrakiKontroluBekle(Uyandirici& degisim, Uyandirici::Saat::time_point biti
 
 void agIzle(Ag& ag, AgOlaylari& olaylar, std::chrono::seconds aralik, Uyandirici& degisim) {
   // Once: the manual address does not change while the server runs.
-  if (const auto uyari = elleAdresUyarisi(ag.elleAdr)) logSatiri(*uyari);
+  if (const auto uyari = elleAdresUyarisi(ag.elleAdr())) logSatiri(*uyari);
   std::string sonAgLog;
   std::string sonIP;  // the public address last taken
   auto sonAdresler = yerelIPler();  // as logged at start

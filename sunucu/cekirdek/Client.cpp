@@ -13,8 +13,10 @@ void Client::sendFrame(WsBaglanti::Cerceve cerceve) {
   ws->gonder(std::move(cerceve));
 }
 
-void Client::sendState(WsBaglanti::Cerceve cerceve) {
+void Client::sendState(WsBaglanti::Cerceve cerceve, std::uint64_t sira) {
   std::lock_guard kilit(lmu_);
+  if (sira <= sonListe_) return;
+  sonListe_ = sira;
   if (!saatKurulu_ && listeHizi_.take(rtc::steadyMicros())) {
     ws->listeGonder(std::move(cerceve));
     return;

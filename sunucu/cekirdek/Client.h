@@ -6,20 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "cekirdek/AdayKuyrugu.h"
+#include "cekirdek/UyelikKaydi.h"
 #include "mesaj/Mesaj.h"
 #include "http/WsBaglanti.h"
-#include "rtc/PeerConnection.h"
 #include "rtc/base/Clock.h"
 #include "rtc/base/TokenBucket.h"
 
 namespace talvik {
-
-struct Room;
 
 // Room lists to one session: the changes people make one by one each get their own list at
 // once; beyond this many in quick succession (a burst of joins) lists are merged, the newest
@@ -31,20 +26,9 @@ inline constexpr auto kListeAraligi = std::chrono::milliseconds(250);
 
 struct Client : std::enable_shared_from_this<Client> {
   const std::string id;
-  std::string name;
   const std::shared_ptr<WsBaglanti> ws;  // its outgoing queue holds the write lock (wmu)
-  // Guarded by the core's lock:
-  std::shared_ptr<Room> room;                // set together with pc by a join, cleared by a leave
-  std::shared_ptr<rtc::PeerConnection> pc;
-  std::shared_ptr<AdayKuyrugu> adaylar;  // pc's candidates until its first offer is out
-  // The forwarded tracks that pc was last brought in line with; none before its first offer.
-  // A member whose wanted tracks equal these needs no trip to the media thread.
-  std::optional<std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>> gonderilen;
-  bool muted = false;
-  bool pending = false;  // an offer of pc is outstanding; changes wait for its answer
-  std::chrono::steady_clock::time_point katilmaIstegi;  // when its latest "join" was read
+  UyelikKaydi uyelik;                    // guarded by the core's lock
   const bool yerel;  // administrator session, decided once at connection time
-  std::int64_t sira = 0;
   int yanlisSifre = 0;  // wrong room passwords so far
 
   Client(std::string id, std::shared_ptr<WsBaglanti> ws, bool yerel, boost::asio::any_io_executor yurutucu);
@@ -52,15 +36,18 @@ struct Client : std::enable_shared_from_this<Client> {
   // The only ways to write to the session; callable from any thread, with or without the core's lock.
   void send(const msg& m);
   void sendFrame(WsBaglanti::Cerceve cerceve);
-  // A room list ("state" frame); merged with later ones in a burst (above). Any other message
-  // first sends a held list, so the order of messages is kept.
-  void sendState(WsBaglanti::Cerceve cerceve);
+  // A room list ("state" frame) taken under the core's lock as number `sira` (they rise with each
+  // list taken); merged with later ones in a burst (above). Lists are sent after the lock is
+  // released, so one that comes after a newer one is dropped. Any other message first sends a
+  // held list, so the order of messages is kept.
+  void sendState(WsBaglanti::Cerceve cerceve, std::uint64_t sira);
 
  private:
   void tutulaniGonderLocked();
 
   std::mutex lmu_;  // guards the held list; taken after the core's lock, before wmu
   WsBaglanti::Cerceve tutulan_;
+  std::uint64_t sonListe_ = 0;  // the number of the newest list sent or held
   rtc::TokenBucket listeHizi_{kSaniyedeListe, kListeKovasi};
   bool saatKurulu_ = false;
   boost::asio::steady_timer saat_;

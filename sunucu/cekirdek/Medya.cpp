@@ -11,30 +11,6 @@ namespace {
 constexpr int kHemenDeneme = 25;
 constexpr auto kGecikmeliDeneme = std::chrono::seconds(3);
 
-// The tracks that `kendi`'s member should send: every forwarded track of the room but its own.
-std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenenIzler(
-    const std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>>& izler, const std::string& kendi) {
-  std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>> istenen;
-  istenen.reserve(izler.size());
-  for (const auto& [ad, iz] : izler)
-    if (ad != kendi) istenen.push_back(iz);
-  return istenen;
-}
-
-// istenenIzler(izler, kendi) == gonderilen, without building the list: most members of a room
-// are in line at any pass.
-bool ayniIzler(const std::vector<std::shared_ptr<rtc::LocalStaticRtpTrack>>& gonderilen,
-               const std::map<std::string, std::shared_ptr<rtc::LocalStaticRtpTrack>>& izler,
-               const std::string& kendi) {
-  auto g = gonderilen.begin();
-  for (const auto& [ad, iz] : izler) {
-    if (ad == kendi) continue;
-    if (g == gonderilen.end() || *g != iz) return false;
-    ++g;
-  }
-  return g == gonderilen.end();
-}
-
 }  // namespace
 
 Sonuc<std::shared_ptr<rtc::Engine>> Medya::motorKur(const std::shared_ptr<rtc::UdpMux>& udpMux,
@@ -44,7 +20,7 @@ Sonuc<std::shared_ptr<rtc::Engine>> Medya::motorKur(const std::shared_ptr<rtc::U
   return *motor;
 }
 
-Medya::Medya(std::mutex& mu, std::shared_ptr<rtc::UdpMux> udpMux, std::shared_ptr<rtc::Engine> motor,
+Medya::Medya(CekirdekKilidi& mu, std::shared_ptr<rtc::UdpMux> udpMux, std::shared_ptr<rtc::Engine> motor,
              boost::asio::any_io_executor arkaPlan, BaglantiKoptu koptu)
     : mu_(mu), udpMux_(std::move(udpMux)), motor_(std::move(motor)), arkaPlan_(std::move(arkaPlan)),
       koptu_(std::move(koptu)) {}
@@ -61,15 +37,13 @@ Sonuc<void> Medya::motoruYenile(const std::string& disIP) {
 // that is gone has nothing left to do.
 std::optional<Medya::Baglanti> Medya::baglantiAcLocked(const std::shared_ptr<Client>& c,
                                                         const std::shared_ptr<Room>& room) {
+  KILIT_TUTULU(mu_);
   // Our offers carry Opus only, so the member's voice will be the engine's codec.
   auto ileten = rtc::LocalStaticRtpTrack::create(motor_->codec(), izKimligi(c->id), c->id);
   if (!ileten) return std::nullopt;
   auto pc = rtc::PeerConnection::create(motor_);
   if (!pc) return std::nullopt;
-  if (!(*pc)->addTransceiverRecvOnly()) {
-    (*pc)->close();
-    return std::nullopt;
-  }
+  (*pc)->addTransceiverRecvOnly();
   std::weak_ptr<Client> zayif = c;
   std::weak_ptr<rtc::PeerConnection> zayifPc = *pc;
   auto adaylar = std::make_shared<AdayKuyrugu>([zayif](const msg& m) {
@@ -88,7 +62,7 @@ std::optional<Medya::Baglanti> Medya::baglantiAcLocked(const std::shared_ptr<Cli
     std::string ad;
     {
       std::lock_guard kilit(mu_);
-      ad = c->name;
+      ad = c->uyelik.ad();
     }
     logYaz("[%s] %s: bağlantı %s", c->id.c_str(), ad.c_str(), std::string(rtc::toString(durum)).c_str());
     if (durum != rtc::PeerConnectionState::Failed) return;
@@ -110,7 +84,7 @@ void Medya::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::P
   std::shared_ptr<rtc::LocalStaticRtpTrack> ileten;
   {
     std::lock_guard kilit(mu_);
-    if (c->pc != pc) return;  // a late track of an old connection never enters the room
+    if (!c->uyelik.baglantisiMi(pc)) return;  // a late track of an old connection never enters the room
     const auto kayit = room->tracks.find(izKimligi(c->id));
     if (kayit == room->tracks.end()) return;
     ileten = kayit->second;
@@ -119,58 +93,71 @@ void Medya::relay(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::P
   track->forwardTo(std::move(ileten), nullptr);
 }
 
-void Medya::odayiEsitleLocked(const std::shared_ptr<Room>& room, Client* once) {
+void Medya::signalRoomLocked(const std::shared_ptr<Room>& room, Client* once) {
+  KILIT_TUTULU(mu_);
   for (int i = 0; i < kHemenDeneme; ++i) {
     if (esitleLocked(*room, once)) return;
   }
   auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, kGecikmeliDeneme);
   saat->async_wait([this, room, saat](boost::system::error_code) {
     std::lock_guard kilit(mu_);
-    odayiEsitleLocked(room);
+    signalRoomLocked(room);
   });
 }
 
 bool Medya::esitleLocked(Room& room, Client* once) {
-  if (once && !uyeyiEsitleLocked(room, *once)) return false;
-  for (const auto& [id, uye] : room.peers) {
-    if (uye.get() != once && !uyeyiEsitleLocked(room, *uye)) return false;
-  }
-  return true;
+  bool tamam = true;
+  if (once) tamam = uyeleriEsitleLocked(room, {once});
+  std::vector<Client*> digerleri;
+  digerleri.reserve(room.peers.size());
+  for (const auto& [id, uye] : room.peers)
+    if (uye.get() != once) digerleri.push_back(uye.get());
+  return uyeleriEsitleLocked(room, digerleri) && tamam;
 }
 
-bool Medya::uyeyiEsitleLocked(const Room& room, Client& uye) {
-  if (!uye.pc) return true;
-  const std::string kendi = izKimligi(uye.id);
-  if (uye.gonderilen && ayniIzler(*uye.gonderilen, room.tracks, kendi)) return true;
-  // Never a second offer while one is outstanding: its answer brings every change since in one.
-  if (uye.pending) return true;
-  auto istenen = istenenIzler(room.tracks, kendi);
-  const auto adim = uye.pc->negotiate(istenen);
-  if (!adim) return false;
-  switch (adim->outcome) {
-    case rtc::Negotiation::Outcome::Closed:
-      return true;
-    case rtc::Negotiation::Outcome::AwaitingAnswer:
-      uye.pending = true;
-      return true;
-    case rtc::Negotiation::Outcome::Unchanged:
-      break;
-    case rtc::Negotiation::Outcome::Offer: {
-      msg m;
-      m.Type = "offer";
-      m.SDP = std::move(adim->offer);
-      uye.send(m);
-      uye.adaylar->teklifGitti();
-      uye.pending = true;
-      if (!uye.gonderilen) ilkTeklif_.ekle(std::chrono::steady_clock::now() - uye.katilmaIstegi);
-      break;
+bool Medya::uyeleriEsitleLocked(const Room& room, const std::vector<Client*>& uyeler) {
+  std::vector<Client*> gidenler;
+  std::vector<rtc::PeerConnection::Request> istekler;
+  for (Client* uye : uyeler) {
+    auto izler = uye->uyelik.esitlenecekIzler(room.tracks, izKimligi(uye->id));
+    if (!izler) continue;
+    gidenler.push_back(uye);
+    istekler.push_back({uye->uyelik.pc(), std::move(*izler)});
+  }
+  auto adimlar = rtc::PeerConnection::negotiateAll(istekler);
+  bool tamam = true;
+  for (std::size_t i = 0; i < adimlar.size(); ++i) {
+    UyelikKaydi& uyelik = gidenler[i]->uyelik;
+    auto& adim = adimlar[i];
+    if (!adim) {
+      tamam = false;
+      continue;
+    }
+    switch (adim->outcome) {
+      case rtc::Negotiation::Outcome::Closed:
+        break;
+      case rtc::Negotiation::Outcome::AwaitingAnswer:
+        uyelik.cevapBekleniyor();
+        break;
+      case rtc::Negotiation::Outcome::Unchanged:
+        uyelik.degismedi(std::move(istekler[i].tracks));
+        break;
+      case rtc::Negotiation::Outcome::Offer: {
+        // Sent under the lock: a member's offers and its leave reach the page in their order.
+        msg m;
+        m.Type = "offer";
+        m.SDP = std::move(adim->offer);
+        gidenler[i]->send(m);
+        if (const auto sure = uyelik.teklifGitti(std::move(istekler[i].tracks))) ilkTeklif_.ekle(*sure);
+        break;
+      }
     }
   }
-  uye.gonderilen = std::move(istenen);
-  return true;
+  return tamam;
 }
 
 void Medya::katilmaOzetiYazLocked() {
+  KILIT_TUTULU(mu_);
   if (ilkTeklif_.sayi() == 0) return;
   const auto ms = [](std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; };
   logYaz("Katılmalar: %llu; \"join\" okunduktan ilk teklife p50 %.2f ms, p99 %.2f ms, en çok %.2f ms",
@@ -183,22 +170,22 @@ void Medya::cevap(Client& c, const std::string& sdp) {
   // Read on this session's thread, before the lock: reading costs no other session anything.
   auto okunan = rtc::parseAnswer(sdp);
   std::lock_guard kilit(mu_);
-  if (!c.pc) return;
-  auto sonuc = okunan ? c.pc->setRemoteAnswer(std::move(*okunan)) : rtc::Result<void>(okunan.hata());
+  if (!c.uyelik.odada()) return;
+  auto sonuc = okunan ? c.uyelik.pc()->setRemoteAnswer(std::move(*okunan)) : rtc::Result<void>(okunan.hata());
   if (!sonuc) {
     // An offer that was not answered stays outstanding.
     logYaz("[%s] cevap hatası: %s", c.id.c_str(), sonuc.hata().message.c_str());
     return;
   }
-  c.pending = false;
-  if (!uyeyiEsitleLocked(*c.room, c)) odayiEsitleLocked(c.room);
+  c.uyelik.cevaplandi();
+  if (!uyeleriEsitleLocked(*c.uyelik.oda(), {&c})) signalRoomLocked(c.uyelik.oda());
 }
 void Medya::aday(Client& c, const std::string& adayJson) {
   if (adayJson.empty()) return;
   const auto bilgi = adayCoz(adayJson);
   if (!bilgi) return;
   std::lock_guard kilit(mu_);
-  if (c.pc) (void)c.pc->addIceCandidate(*bilgi);  // refused candidates are ignored
+  if (c.uyelik.odada()) (void)c.uyelik.pc()->addIceCandidate(*bilgi);  // refused candidates are ignored
 }
 
 }  // namespace talvik

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cekirdek/AdayKuyrugu.h"
+#include "cekirdek/CekirdekKilidi.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Room.h"
 #include "cekirdek/SureDagilimi.h"
@@ -39,18 +41,20 @@ class Medya {
                                                        const std::string& disIP);
 
   // `mu` is the core's lock; delayed renegotiations run on `arkaPlan`.
-  Medya(std::mutex& mu, std::shared_ptr<rtc::UdpMux> udpMux, std::shared_ptr<rtc::Engine> motor,
+  Medya(CekirdekKilidi& mu, std::shared_ptr<rtc::UdpMux> udpMux, std::shared_ptr<rtc::Engine> motor,
         boost::asio::any_io_executor arkaPlan, BaglantiKoptu koptu);
 
   // Joins after this use an engine that announces disIP. Takes the lock.
   Sonuc<void> motoruYenile(const std::string& disIP);
 
   // A new receive-only connection for c in room, with its handlers and c's forwarding track.
+  // Nothing in it waits for the media thread.
   std::optional<Baglanti> baglantiAcLocked(const std::shared_ptr<Client>& c, const std::shared_ptr<Room>& room);
-  // Offers every member of the room what the others send, now or (after failures) a little later;
-  // `once` (a member of the room) first, so that a joiner's first offer does not wait for the others.
-  // A member with an offer outstanding gets the changes in one offer after its answer.
-  void odayiEsitleLocked(const std::shared_ptr<Room>& room, Client* once = nullptr);
+  // Offers every member of the room what the others send, now or (after failures) a little later:
+  // one trip to the media thread for `once` (a member of the room, a joiner), whose first offer
+  // so waits for nobody else's, then one for all the others whose tracks changed. A member with
+  // an offer outstanding gets the changes in one offer after its answer.
+  void signalRoomLocked(const std::shared_ptr<Room>& room, Client* once = nullptr);
 
   // Joins so far: from reading "join" to writing the joiner's first offer. Logged, and started
   // afresh, when the last member of the last occupied room leaves.
@@ -64,13 +68,13 @@ class Medya {
   void aday(Client& c, const std::string& adayJson);
 
  private:
-  // One pass over the room's members; true when every member is in line or waits for its answer
-  // (one trip to the media thread per member whose tracks changed), false when a stack operation
-  // failed.
+  // One pass over the room's members; true when every member is in line or waits for its answer,
+  // false when a stack operation failed.
   bool esitleLocked(Room& room, Client* once);
-  bool uyeyiEsitleLocked(const Room& room, Client& uye);
+  // One trip to the media thread for all of `uyeler` that need one; false when any step failed.
+  bool uyeleriEsitleLocked(const Room& room, const std::vector<Client*>& uyeler);
 
-  std::mutex& mu_;
+  CekirdekKilidi& mu_;
   const std::shared_ptr<rtc::UdpMux> udpMux_;  // the one UDP socket, shared by every engine
   std::shared_ptr<rtc::Engine> motor_;         // guarded by mu_; replaced when the public address changes
   const boost::asio::any_io_executor arkaPlan_;

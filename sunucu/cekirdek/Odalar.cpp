@@ -8,8 +8,8 @@
 
 namespace talvik {
 
-Odalar::Odalar(const Ayar& ayar, std::string ayarYolu)
-    : ad_(ayar.SunucuAdi), ayar_(ayar), ayarYolu_(std::move(ayarYolu)) {
+Odalar::Odalar(CekirdekKilidi& mu, const Ayar& ayar, std::string ayarYolu)
+    : mu_(mu), ad_(ayar.SunucuAdi), ayar_(ayar), ayarYolu_(std::move(ayarYolu)) {
   int sira = 0;
   for (OdaAyar oda : ayar.Odalar) {
     ++sira;
@@ -31,15 +31,17 @@ std::shared_ptr<Room> Odalar::bulLocked(std::string_view id) const {
   return nullptr;
 }
 
-msg Odalar::durumLocked() const {
+msg Odalar::stateLocked() const {
+  KILIT_TUTULU(mu_);
   msg m;
   m.Type = "state";
   for (const auto& r : odalar_) {
     roomView v{r->ID, r->Name, !r->Password.empty(), {}};
     std::vector<const Client*> uyeler;
     for (const auto& [id, c] : r->peers) uyeler.push_back(c.get());
-    std::sort(uyeler.begin(), uyeler.end(), [](const Client* a, const Client* b) { return a->sira < b->sira; });
-    for (const Client* c : uyeler) v.Peers.push_back(peerView{c->id, c->name, c->muted});
+    std::sort(uyeler.begin(), uyeler.end(),
+              [](const Client* a, const Client* b) { return a->uyelik.sira() < b->uyelik.sira(); });
+    for (const Client* c : uyeler) v.Peers.push_back(peerView{c->id, c->uyelik.ad(), c->uyelik.sessiz()});
     m.Rooms.push_back(std::move(v));
   }
   return m;
@@ -67,13 +69,21 @@ std::string Odalar::benzersizIDLocked(const std::string& id) const {
   }
 }
 
-Sonuc<void> Odalar::kaydetLocked() {
+AyarKaydi Odalar::kayitLocked() {
+  KILIT_TUTULU(mu_);
   ayar_.SunucuAdi = ad_;
   ayar_.Odalar.clear();
   for (const auto& r : odalar_) ayar_.Odalar.push_back(OdaAyar{r->ID, r->Name, r->Password});
   ayar_.Odalar.insert(ayar_.Odalar.end(), kapali_.begin(), kapali_.end());
+  return AyarKaydi{ayar_, ++kayitSirasi_};
+}
+
+Sonuc<void> Odalar::kaydet(const AyarKaydi& kayit) {
   if (ayarYolu_.empty()) return {};
-  return ayarYaz(ayarYolu_, ayar_);
+  std::lock_guard kilit(yazmaMu_);
+  if (kayit.sira <= yazilan_) return {};
+  yazilan_ = kayit.sira;
+  return ayarYaz(ayarYolu_, kayit.ayar);
 }
 
 }  // namespace talvik

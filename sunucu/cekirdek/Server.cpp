@@ -48,7 +48,8 @@ Server::Server(Parcalar p)
     : port_(p.ayar.Port),
       ag_(std::move(p.ag)),
       bellek_(arkaPlan_.get_executor()),
-      odalar_(p.ayar, std::move(p.ayarYolu)),
+      odalar_(mu_, p.ayar, std::move(p.ayarYolu)),
+      oturumlar_(mu_),
       medya_(mu_, std::move(p.udpMux), std::move(p.motor), arkaPlan_.get_executor(),
              [this](const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
                uyelik_.leaveIf(c, pc, "Ses bağlantısı koptu.");
@@ -81,11 +82,12 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
                                     co_await boost::asio::this_coro::executor);
   ws->kimlikAta(c->id);
 
-  msg durum, yonetim, merhaba;
+  msg yonetim, merhaba;
+  std::optional<ListeYayini> durum;
   {
     std::lock_guard kilit(mu_);
     oturumlar_.ekleLocked(c);
-    durum = odalar_.durumLocked();
+    durum = oturumlar_.listeLocked(odalar_, c);
     merhaba.Server = odalar_.adLocked();
     if (c->yerel) yonetim = yonetim_.gorunumLocked();
   }
@@ -95,7 +97,7 @@ boost::asio::awaitable<void> Server::handleWS(std::shared_ptr<WsBaglanti> ws) {
   merhaba.Yonetici = c->yerel;
   c->send(merhaba);
   if (c->yerel) c->send(yonetim);
-  c->send(durum);
+  durum->gonder();
 
   ws->canliTutBaslat();
   const auto yurutucu = co_await boost::asio::this_coro::executor;
@@ -186,10 +188,13 @@ void Server::mesajiIsle(const std::shared_ptr<Client>& c, const msg& m,
 }
 
 void Server::sessizAyarla(Client& c, bool sessiz) {
-  std::lock_guard kilit(mu_);
-  if (!c.room) return;
-  c.muted = sessiz;
-  oturumlar_.listeyiYayinlaLocked(odalar_);
+  std::optional<ListeYayini> yayin;
+  {
+    std::lock_guard kilit(mu_);
+    if (!c.uyelik.sessizAyarla(sessiz)) return;
+    yayin = oturumlar_.broadcastLocked(odalar_);
+  }
+  yayin->gonder();
 }
 
 Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi,

@@ -4,7 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "acme/GuvenilirSertifika.h"
@@ -13,6 +13,7 @@
 #include "ayar/Ayar.h"
 #include "cekirdek/BekleyenKatilma.h"
 #include "cekirdek/BellekIadesi.h"
+#include "cekirdek/CekirdekKilidi.h"
 #include "cekirdek/SifreDenemeleri.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Medya.h"
@@ -61,7 +62,7 @@ class Server final : public AgOlaylari {
   void mesajiIsle(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu);
   void sessizAyarla(Client& c, bool sessiz);
 
-  mutable std::mutex mu_;  // guards the rooms, the sessions and their membership fields
+  mutable CekirdekKilidi mu_;  // guards the rooms, the sessions and their memberships
   // Delayed renegotiations and memory returns, off the control threads.
   boost::asio::thread_pool arkaPlan_{1};
   const int port_;  // its pages' origins carry it

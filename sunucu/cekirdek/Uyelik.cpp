@@ -21,51 +21,59 @@ SifreDenemeleri::Sira Uyelik::sifreSirasi(const Client& c, const msg& m, std::fu
 
 void Uyelik::join(const std::shared_ptr<Client>& c, const msg& m, std::chrono::steady_clock::time_point okundu) {
   leave(c);
-  std::lock_guard kilit(mu_);
+  std::optional<ListeYayini> yayin;
+  {
+    std::lock_guard kilit(mu_);
+    yayin = katilLocked(c, m, okundu);
+  }
+  if (yayin) yayin->gonder();
+}
+
+std::optional<ListeYayini> Uyelik::katilLocked(const std::shared_ptr<Client>& c, const msg& m,
+                                               std::chrono::steady_clock::time_point okundu) {
+  const auto reddet = [&c](msg hata) -> std::optional<ListeYayini> {
+    c->send(hata);
+    return std::nullopt;
+  };
   const auto oda = odalar_.bulLocked(m.Room);
-  if (!oda) return c->send(hataMesaji("Oda bulunamadı."));
+  if (!oda) return reddet(hataMesaji("Oda bulunamadı."));
   if (!oda->Password.empty() && m.Password != oda->Password) {
     ++c->yanlisSifre;
     sifreler_.yanlis(SifreDenemeleri::kimlik(c->ws->uzakAdres()), oda->ID);
     msg yanlis = hataMesaji("Oda şifresi yanlış.");
     yanlis.Room = oda->ID;
-    return c->send(yanlis);
+    return reddet(yanlis);
   }
   if (!oda->Password.empty()) sifreler_.dogru(c->ws->uzakAdres().gonderenAnahtari(), oda->ID, m.Password);
   if (oda->peers.size() >= kOdaKisiSiniri)
-    return c->send(hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri)));
+    return reddet(hataMesaji(bicimle("Oda dolu: bir odada en çok %zu kişi olabilir.", kOdaKisiSiniri)));
   if (const auto koltuk = gonderenKoltuklariLocked(*c, *oda); koltuk && *koltuk >= kGonderenKoltukPayi) {
-    return c->send(hataMesaji(
+    return reddet(hataMesaji(
         bicimle("Oda dolu: bir adresten bir odada en çok %zu kişi olabilir.", kGonderenKoltukPayi)));
   }
   auto baglanti = medya_.baglantiAcLocked(c, oda);
-  if (!baglanti) return c->send(hataMesaji("Ses bağlantısı kurulamadı."));
+  if (!baglanti) return reddet(hataMesaji("Ses bağlantısı kurulamadı."));
 
-  c->name = temizAd(m.Name);
-  c->muted = m.Muted;
-  c->pc = std::move(baglanti->pc);
-  c->adaylar = std::move(baglanti->adaylar);
-  c->gonderilen.reset();
-  c->room = oda;
-  c->pending = false;
-  c->katilmaIstegi = okundu;
-  c->sira = ++sira_;
+  const auto pc = baglanti->pc;
+  c->uyelik.baslat({oda, std::move(baglanti->pc), std::move(baglanti->adaylar), temizAd(m.Name), m.Muted, ++sira_,
+                    okundu});
   oda->peers[c->id] = c;
   oda->tracks[izKimligi(c->id)] = std::move(baglanti->ileten);
+  const char* ad = c->uyelik.ad().c_str();
   // A way into a locked room is never left out of the log, whatever floods it.
   if (oda->Password.empty()) {
-    logYaz("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
+    logYaz("[%s] %s → %s", c->id.c_str(), ad, oda->Name.c_str());
   } else {
-    logSatiri(bicimle("[%s] %s → %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str()));
+    logSatiri(bicimle("[%s] %s → %s", c->id.c_str(), ad, oda->Name.c_str()));
   }
 
   msg katildi;
   katildi.Type = "joined";
   katildi.Room = oda->ID;
   c->send(katildi);
-  medya_.odayiEsitleLocked(oda, c.get());
-  oturumlar_.listeyiYayinlaLocked(odalar_);
-  baglanmayiDenetle(c, c->pc);
+  medya_.signalRoomLocked(oda, c.get());
+  baglanmayiDenetle(c, pc);
+  return oturumlar_.broadcastLocked(odalar_);
 }
 
 std::optional<std::size_t> Uyelik::gonderenKoltuklariLocked(const Client& c, const Room& oda) const {
@@ -87,7 +95,7 @@ void Uyelik::baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shar
     if (durum == rtc::PeerConnectionState::Connected || durum == rtc::PeerConnectionState::Disconnected) return;
     {
       std::lock_guard kilit(mu_);
-      if (c->pc != pc) return;
+      if (!c->uyelik.baglantisiMi(pc)) return;
       logYaz("[%s] ses bağlantısı %lld saniyede kurulmadı, lobiye alındı", c->id.c_str(),
              static_cast<long long>(kBaglanmaSuresi.count()));
     }
@@ -99,32 +107,29 @@ void Uyelik::leave(const std::shared_ptr<Client>& c) { leaveIf(c, nullptr, {}); 
 
 void Uyelik::leaveIf(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& only,
                      const std::string& reason) {
-  std::shared_ptr<rtc::PeerConnection> eski;
+  std::optional<UyelikKaydi::Biten> biten;
+  std::optional<ListeYayini> yayin;
   {
     std::lock_guard kilit(mu_);
-    if (!c->pc || (only && only != c->pc)) return;
-    const auto oda = std::move(c->room);
-    eski = std::move(c->pc);
+    biten = c->uyelik.bitir(only);
+    if (!biten) return;
+    const auto& oda = biten->oda;
     oda->peers.erase(c->id);
     oda->tracks.erase(izKimligi(c->id));
-    c->room = nullptr;
-    c->pc = nullptr;
-    c->adaylar = nullptr;
-    c->gonderilen.reset();
-    c->pending = false;
-    logYaz("[%s] %s ← %s", c->id.c_str(), c->name.c_str(), oda->Name.c_str());
-    medya_.odayiEsitleLocked(oda);
-    oturumlar_.listeyiYayinlaLocked(odalar_);
+    logYaz("[%s] %s ← %s", c->id.c_str(), c->uyelik.ad().c_str(), oda->Name.c_str());
+    medya_.signalRoomLocked(oda);
+    yayin = oturumlar_.broadcastLocked(odalar_);
     const auto bos = [](const std::shared_ptr<Room>& o) { return o->peers.empty(); };
     if (std::ranges::all_of(odalar_.acikLocked(), bos)) medya_.katilmaOzetiYazLocked();
   }
+  yayin->gonder();
   if (!reason.empty()) {
     msg ayrildi;
     ayrildi.Type = "left";
     ayrildi.Text = reason;
     c->send(ayrildi);
   }
-  eski->close();  // queued on the media thread; nobody waits for it
+  biten->pc->close();  // queued on the media thread; nobody waits for it
   bellek_.planla();
 }
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "cekirdek/BellekIadesi.h"
+#include "cekirdek/CekirdekKilidi.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Medya.h"
 #include "cekirdek/Odalar.h"
@@ -35,11 +35,12 @@ inline constexpr std::size_t kGonderenKoltukPayi = kOdaKisiSiniri / 4;
 // A browser answers at once and connects in a few seconds.
 inline constexpr auto kBaglanmaSuresi = std::chrono::seconds(20);
 
-// Every function takes the core's lock itself.
+// Every function takes the core's lock itself. The only code that starts and ends a session's
+// membership (UyelikKaydi).
 class Uyelik {
  public:
   // `arkaPlan` runs the checks of new members' connections.
-  Uyelik(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek,
+  Uyelik(CekirdekKilidi& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek,
          boost::asio::any_io_executor arkaPlan)
       : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek), arkaPlan_(std::move(arkaPlan)) {}
 
@@ -56,12 +57,16 @@ class Uyelik {
                const std::string& reason);
 
  private:
+  // The join itself, once the session is in no room; the room list to send after the lock, or
+  // none when the join was refused.
+  std::optional<ListeYayini> katilLocked(const std::shared_ptr<Client>& c, const msg& m,
+                                         std::chrono::steady_clock::time_point okundu);
   // The members of `oda` from c's sender, when it is counted at all.
   std::optional<std::size_t> gonderenKoltuklariLocked(const Client& c, const Room& oda) const;
   // Takes c back to the lobby if pc is still its connection and not up after kBaglanmaSuresi.
   void baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc);
 
-  std::mutex& mu_;
+  CekirdekKilidi& mu_;
   Odalar& odalar_;
   Oturumlar& oturumlar_;
   Medya& medya_;

@@ -20,7 +20,7 @@ void kayitHatasiniBildir(Client& c, const Sonuc<void>& kayit) {
 }
 
 // Refusals are sent without the lock: a session's write never waits under it.
-void reddet(std::unique_lock<std::mutex>& kilit, Client& c, std::string metin) {
+void reddet(std::unique_lock<CekirdekKilidi>& kilit, Client& c, std::string metin) {
   kilit.unlock();
   c.send(hataMesaji(std::move(metin)));
 }
@@ -59,13 +59,19 @@ msg Yonetim::gorunumLocked() const {
   return m;
 }
 
-void Yonetim::yoneticilereGonderLocked() const { oturumlar_.yoneticilereLocked(gorunumLocked()); }
+void Yonetim::yoneticilereGonderLocked() const {
+  KILIT_TUTULU(mu_);
+  oturumlar_.yoneticilereLocked(gorunumLocked());
+}
 
-Sonuc<void> Yonetim::odalarDegistiLocked() {
-  auto kayit = odalar_.kaydetLocked();
-  oturumlar_.listeyiYayinlaLocked(odalar_);
-  yoneticilereGonderLocked();
-  return kayit;
+void Yonetim::duyur(Client& c, const AyarKaydi& kayit) {
+  const auto yazildi = odalar_.kaydet(kayit);
+  {
+    std::lock_guard kilit(mu_);
+    oturumlar_.broadcastLocked(odalar_).gonder();
+    yoneticilereGonderLocked();
+  }
+  kayitHatasiniBildir(c, yazildi);
 }
 
 void Yonetim::yonet(Client& c, const msg& m) {
@@ -94,11 +100,11 @@ void Yonetim::odaEkle(Client& c, const msg& m) {
   std::unique_lock kilit(mu_);
   if (!odalar_.ekleLocked(odaKimligi(ad), ad, kirp(m.Password, kSifreSiniri)))
     return reddet(kilit, c, bicimle("En fazla %d oda açık olabilir.", kOdaSiniri));
-  const auto kayit = odalarDegistiLocked();
+  const auto kayit = odalar_.kayitLocked();
   kilit.unlock();
   // What the administrator did is never left out of the log, whatever floods it.
   logSatiri(bicimle("Yönetim: '%s' odası eklendi", ad.c_str()));
-  kayitHatasiniBildir(c, kayit);
+  duyur(c, kayit);
 }
 
 void Yonetim::odaDuzenle(Client& c, const msg& m) {
@@ -107,9 +113,9 @@ void Yonetim::odaDuzenle(Client& c, const msg& m) {
   if (!oda) return reddet(kilit, c, "Oda bulunamadı.");
   if (std::string ad = temizMetin(m.Name, kOdaAdiSiniri); !ad.empty()) oda->Name = std::move(ad);
   if (m.SifreDegis) oda->Password = kirp(m.Password, kSifreSiniri);
-  const auto kayit = odalarDegistiLocked();
+  const auto kayit = odalar_.kayitLocked();
   kilit.unlock();
-  kayitHatasiniBildir(c, kayit);
+  duyur(c, kayit);
 }
 
 void Yonetim::odaSil(Client& c, const msg& m) {
@@ -120,17 +126,12 @@ void Yonetim::odaSil(Client& c, const msg& m) {
   std::vector<std::shared_ptr<Client>> uyeler;
   for (const auto& [id, uye] : oda->peers) uyeler.push_back(uye);
   odalar_.silLocked(oda);
-  const auto kayit = odalar_.kaydetLocked();
+  const auto kayit = odalar_.kayitLocked();
   kilit.unlock();
 
   for (const auto& uye : uyeler) uyelik_.leaveIf(uye, nullptr, "Bulunduğunuz oda silindi.");
-
-  kilit.lock();
-  oturumlar_.listeyiYayinlaLocked(odalar_);
-  yoneticilereGonderLocked();
-  kilit.unlock();
   logSatiri(bicimle("Yönetim: '%s' odası silindi", oda->Name.c_str()));
-  kayitHatasiniBildir(c, kayit);
+  duyur(c, kayit);
 }
 
 void Yonetim::cikar(Client& c, const msg& m) {
@@ -139,7 +140,7 @@ void Yonetim::cikar(Client& c, const msg& m) {
   {
     std::lock_guard kilit(mu_);
     hedef = oturumlar_.bulLocked(m.ID);
-    if (hedef) ad = hedef->name;
+    if (hedef) ad = hedef->uyelik.ad();
   }
   if (!hedef) return c.send(hataMesaji("Kişi bulunamadı."));
   logSatiri(bicimle("Yönetim: %s odadan çıkarıldı", ad.c_str()));
@@ -151,14 +152,17 @@ void Yonetim::sunucuAdi(Client& c, const msg& m) {
   if (ad.empty()) return c.send(hataMesaji("Sunucu adı boş olamaz."));
   std::unique_lock kilit(mu_);
   odalar_.adDegistirLocked(ad);
-  const auto kayit = odalar_.kaydetLocked();
+  const auto kayit = odalar_.kayitLocked();
+  kilit.unlock();
+  const auto yazildi = odalar_.kaydet(kayit);
   msg yeniAd;
   yeniAd.Type = "sunucu";
   yeniAd.Server = std::move(ad);
+  kilit.lock();
   oturumlar_.herkeseLocked(yeniAd);
   yoneticilereGonderLocked();
   kilit.unlock();
-  kayitHatasiniBildir(c, kayit);
+  kayitHatasiniBildir(c, yazildi);
 }
 
 void Yonetim::otomatik(Client& c, const msg& m) {
@@ -172,14 +176,15 @@ void Yonetim::otomatik(Client& c, const msg& m) {
 void Yonetim::guvenilirSertifika(Client& c, const msg& m) {
   std::unique_lock kilit(mu_);
   odalar_.guvenilirSertifikaLocked(m.On);
-  const auto kayit = odalar_.kaydetLocked();
+  const auto kayit = odalar_.kayitLocked();
   kilit.unlock();
+  const auto yazildi = odalar_.kaydet(kayit);
   guvenilir_->acKapa(m.On);
   logYaz("Yönetim: güvenilir sertifika %s", m.On ? "açıldı" : "kapatıldı");
   kilit.lock();
   yoneticilereGonderLocked();
   kilit.unlock();
-  kayitHatasiniBildir(c, kayit);
+  kayitHatasiniBildir(c, yazildi);
 }
 
 }  // namespace talvik

@@ -1,10 +1,10 @@
 #pragma once
 // The operations of administrator sessions and the view they are sent.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "acme/GuvenilirSertifika.h"
+#include "cekirdek/CekirdekKilidi.h"
 #include "cekirdek/Client.h"
 #include "cekirdek/Odalar.h"
 #include "cekirdek/Oturumlar.h"
@@ -16,7 +16,7 @@ namespace talvik {
 class Yonetim {
  public:
   // `guvenilir` nullptr: no trusted certificate is offered.
-  Yonetim(std::mutex& mu, Odalar& odalar, Oturumlar& oturumlar, Uyelik& uyelik, std::string sertifikaParmakIzi,
+  Yonetim(CekirdekKilidi& mu, Odalar& odalar, Oturumlar& oturumlar, Uyelik& uyelik, std::string sertifikaParmakIzi,
           std::shared_ptr<GuvenilirSertifika> guvenilir)
       : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), uyelik_(uyelik),
         sertifikaParmakIzi_(std::move(sertifikaParmakIzi)), guvenilir_(std::move(guvenilir)) {}
@@ -27,9 +27,11 @@ class Yonetim {
   void yoneticilereGonderLocked() const;
 
  private:
-  // Saves, then sends the room list to all and the view to administrators.
-  Sonuc<void> odalarDegistiLocked();
-
+  // After the rooms or the name changed (the lock released): writes the settings file, then sends
+  // the room list to all and the view to administrators, in that order, and tells c when the file
+  // could not be written (memory keeps the change). Administrator changes are rare, so the list
+  // is encoded under the lock here: the panel expects it before the view.
+  void duyur(Client& c, const AyarKaydi& kayit);
   void odaEkle(Client& c, const msg& m);
   void odaDuzenle(Client& c, const msg& m);
   void odaSil(Client& c, const msg& m);
@@ -38,7 +40,7 @@ class Yonetim {
   void otomatik(Client& c, const msg& m);
   void guvenilirSertifika(Client& c, const msg& m);
 
-  std::mutex& mu_;
+  CekirdekKilidi& mu_;
   Odalar& odalar_;
   Oturumlar& oturumlar_;
   Uyelik& uyelik_;

@@ -282,13 +282,12 @@ struct KontrolOrtami {
   SahteStun stun;
   std::shared_ptr<SahteRouter> router = std::make_shared<SahteRouter>();
   Ag ag;
-  explicit KontrolOrtami(std::uint32_t stunIp, std::string elleAdr = "")
+  explicit KontrolOrtami(std::uint32_t stunIp, std::string elleAdr = "", bool upnpKapa = false)
       : stun([stunIp](const rtc::stun::StunMessage& m) {
           return stunIp ? baglamaCevabi(m, stunIp) : std::vector<std::uint8_t>{};
         }),
-        ag(7400, std::move(elleAdr), false, stun.adres()) {
-    ag.router = router;
-    ag.yerelIP = "192.168.1.20";
+        ag(7400, std::move(elleAdr), upnpKapa, stun.adres()) {
+    ag.modemiKullan(router, "192.168.1.20");
   }
   AgDurum kontrol() { return ag.Kontrol(Baglam::sure(std::chrono::seconds(10))); }
 };
@@ -343,7 +342,7 @@ TEST(Ag, UdpReddedilinceModemUnutulur) {
   EXPECT_FALSE(d.CGNAT);
   EXPECT_EQ(d.Public, "203.0.113.7:7400");  // STUN still answers
   EXPECT_EQ(o.router->eylemler.size(), 3u);  // TCP once, UDP twice, no external address
-  EXPECT_EQ(o.ag.router, nullptr);
+  EXPECT_EQ(o.ag.modem(), nullptr);
   EXPECT_NE(log.oku().find("UPnP: UDP 7400 açılamadı: ConflictInMappingEntry"), std::string::npos) << log.oku();
 }
 
@@ -353,7 +352,7 @@ TEST(Ag, DisAdresHatasindaModemKalir) {
   const AgDurum d = o.kontrol();
   EXPECT_EQ(d.UPnP, "hata");
   EXPECT_EQ(d.Public, "");
-  EXPECT_EQ(o.ag.router, o.router);
+  EXPECT_EQ(o.ag.modem(), o.router);
 }
 
 TEST(Ag, ElleAdresKazanir) {
@@ -369,8 +368,7 @@ TEST(Ag, ElleAdresKazanir) {
 }
 
 TEST(Ag, UpnpKapali) {
-  KontrolOrtami o(0xCB007107);
-  o.ag.upnpKapa = true;
+  KontrolOrtami o(0xCB007107, "", true);
   o.router->disIP = std::string("100.72.1.5");
   const AgDurum d = o.kontrol();
   EXPECT_EQ(d.UPnP, "kapali");
@@ -396,8 +394,8 @@ TEST(Ag, IlkDurum) {
   EXPECT_EQ(d.UPnP, "bekliyor");
   EXPECT_EQ(d.Detay, "Ağ kontrol ediliyor…");
   EXPECT_FALSE(d.LAN);
-  EXPECT_EQ(ag->stunSrv, kStunSunucusu);
-  EXPECT_FALSE(ag->upnpKapa);
+  EXPECT_EQ(ag->stunSrv(), kStunSunucusu);
+  EXPECT_FALSE(ag->upnpKapali());
 }
 
 }  // namespace

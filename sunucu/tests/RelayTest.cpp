@@ -8,9 +8,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <future>
-#include <mutex>
 #include <optional>
 
+#include "UyelikKaydiDuzenegi.h"
 #include "cekirdek/Medya.h"
 #include "rtc/ConnectionContext.h"
 #include "rtc/PeerConnection.h"
@@ -30,7 +30,7 @@ int loopbackUdp() {
 // A server with one room and one session on `yeni`, whose forwarding track is in the room as a
 // join leaves it; nobody else is in the room.
 struct RelayDuzenegi : ::testing::Test {
-  std::mutex mu;
+  CekirdekKilidi mu;
   std::shared_ptr<rtc::UdpMux> mux;
   std::shared_ptr<rtc::Engine> motor;
   std::optional<Medya> medya;
@@ -51,8 +51,7 @@ struct RelayDuzenegi : ::testing::Test {
     medya.emplace(mu, mux, motor, io.get_executor(), Medya::BaglantiKoptu{});
     eski = *rtc::PeerConnection::create(motor);
     yeni = *rtc::PeerConnection::create(motor);
-    c->pc = yeni;
-    c->room = oda;
+    UyelikKaydiDuzenegi::baslat(c->uyelik, oda, yeni);
     ileten = *rtc::LocalStaticRtpTrack::create(motor->codec(), izKimligi(c->id), c->id);
     oda->tracks[izKimligi(c->id)] = ileten;
     baglam = std::make_shared<rtc::ConnectionContext>(mux);

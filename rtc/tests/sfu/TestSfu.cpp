@@ -71,7 +71,7 @@ struct Sfu {
     auto pc = rtc::PeerConnection::create(engine);
     if (!pc) return emit({{"ev", "error"}, {"op", "join"}, {"error", pc.hata().message}});
     auto conn = *pc;
-    if (auto r = conn->addTransceiverRecvOnly(); !r) return emit({{"ev", "error"}, {"op", "join"}, {"error", r.hata().message}});
+    conn->addTransceiverRecvOnly();
     conn->onLocalCandidate([id](std::optional<rtc::IceCandidate> c) {
       if (!c) return;
       auto init = rtc::toInit(*c);
