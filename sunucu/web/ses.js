@@ -86,6 +86,20 @@ export function gurultuSecenegi() {
   $("#gurultuNotu").textContent = yok ? "— bu tarayıcıda çalışmıyor" : "— klavye, fan ve uğultuyu sesinizden ayırır";
 }
 
+export function stopMic() {
+  if (!S.mic) return;
+  S.mic.raw.getTracks().forEach((t) => t.stop());
+  S.mic.src.disconnect();
+  if (S.mic.temiz) {
+    S.mic.temiz.disconnect();
+    S.mic.temiz.destroy();
+  }
+  S.mic.gate.disconnect();
+  S.mic.gate.port.onmessage = null;
+  S.mic = null;
+  seviyeGeldi({ level: 0, open: false });
+}
+
 export function applyGate() {
   if (!S.mic) return;
   const p = S.mic.gate.parameters;

@@ -50,8 +50,9 @@ after(async () => {
 // Separate loopback names keep separate local storages, as on separate computers.
 async function ac(host) {
   const page = await sekme(krom.context);
+  page.on("console", (m) => console.log("KONSOL", m.text()));
   await page.goto(`http://${host}:${port}/`);
-  await page.waitForSelector("#rooms .room");
+  await page.waitForSelector("#rooms .room").catch(async (e) => { console.log("HATALAR", page.hatalar.map(String), await page.$eval("#srvName", (x) => x.textContent), await page.$eval("#conn", (x) => x.className)); throw e; });
   return page;
 }
 
@@ -96,14 +97,14 @@ async function dinle(page) {
 
 test("the switch: on by default, kept over a reload; on, it clears keyboard and fan from the voice between words", async () => {
   const ada = await ac("localhost");
+  await gir(ada, "Ada");
   assert.ok(await ada.isChecked("#gurultu"), "on by default");
+  assert.ok(await ada.isEnabled("#gurultu"), "the suppressor loaded from the embedded files");
   await ada.uncheck("#gurultu");
   await ada.reload();
   await ada.waitForSelector("#rooms .room");
-  assert.equal(await ada.isChecked("#gurultu"), false, "the choice survives a reload");
-
   const adaId = await gir(ada, "Ada");
-  assert.equal(await ada.isEnabled("#gurultu"), true, "the suppressor loaded from the embedded files");
+  assert.equal(await ada.isChecked("#gurultu"), false, "the choice survives a reload");
   // The gate held open: what is measured is the suppressor alone.
   await ada.$eval("#sens", (el) => {
     el.value = "0";
