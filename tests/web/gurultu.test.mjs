@@ -50,9 +50,12 @@ after(async () => {
 // Separate loopback names keep separate local storages, as on separate computers.
 async function ac(host) {
   const page = await sekme(krom.context);
-  page.on("console", (m) => console.log("KONSOL", m.text()));
   await page.goto(`http://${host}:${port}/`);
-  await page.waitForSelector("#rooms .room").catch(async (e) => { console.log("HATALAR", page.hatalar.map(String), await page.$eval("#srvName", (x) => x.textContent), await page.$eval("#conn", (x) => x.className)); throw e; });
+  // Once seen: the first page's lobby stayed empty; what the page showed then says why.
+  await page.waitForSelector("#rooms .room").catch(async (e) => {
+    const durum = await page.evaluate(() => [document.querySelector("#srvName").textContent, document.querySelector("#conn").className]);
+    throw new Error(`${e.message}; page errors ${JSON.stringify(page.hatalar.map(String))}, header ${JSON.stringify(durum)}`);
+  });
   return page;
 }
 
