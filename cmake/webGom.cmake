@@ -1,12 +1,25 @@
-# Writes a C++ source that holds every file under KLASOR as bytes, keyed by its path relative
-# to KLASOR ("index.html", "ikonlar/a.png"). Run with cmake -P at build time.
-file(GLOB_RECURSE dosyalar RELATIVE "${KLASOR}" "${KLASOR}/*")
+# Writes a C++ source that holds every file under KLASOR, and under EK (files made at build time),
+# as bytes, keyed by its path relative to its folder ("index.html", "gurultu/rnnoise.wasm").
+# Run with cmake -P at build time.
+set(dosyalar "")
+foreach(kok IN ITEMS "${KLASOR}" "${EK}")
+  if(kok STREQUAL "")
+    continue()
+  endif()
+  file(GLOB_RECURSE adlar RELATIVE "${kok}" "${kok}/*")
+  foreach(ad IN LISTS adlar)
+    list(APPEND dosyalar "${ad}|${kok}")
+  endforeach()
+endforeach()
 list(SORT dosyalar)
 set(govde "")
 set(tablo "")
 set(i 0)
-foreach(ad IN LISTS dosyalar)
-  file(READ "${KLASOR}/${ad}" hex HEX)
+foreach(kayit IN LISTS dosyalar)
+  string(REPLACE "|" ";" kayit "${kayit}")
+  list(GET kayit 0 ad)
+  list(GET kayit 1 kok)
+  file(READ "${kok}/${ad}" hex HEX)
   string(LENGTH "${hex}" uzunluk)
   math(EXPR boyut "${uzunluk} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bayt "${hex}")

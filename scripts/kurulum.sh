@@ -13,6 +13,7 @@ paketler=(
   xvfb xdg-utils x11-utils xdotool twm libxi-dev
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev x11-apps
   fakeroot lintian nsis
+  alsa-utils  # its recorded words are the noise suppression test's voice
 )
 # Node.js may come from another source (its own npm); only add Debian's when none is there.
 command -v node >/dev/null 2>&1 || paketler+=(nodejs)

@@ -2,7 +2,7 @@
 import { IS_APP, KABUK, S } from "./durum.js";
 import { parseAddr, store } from "./yardimci.js";
 import { $, send, sunucuAdiGoster, toast } from "./sayfa.js";
-import { applyGate, aygitDegisti, isaretiKoy, konusanlariIsaretle } from "./ses.js";
+import { applyGate, aygitDegisti, gurultuSecenegi, gurultuYolu, isaretiKoy, konusanlariIsaretle } from "./ses.js";
 import { render, sesiKaydet } from "./cizim.js";
 import { davetKopyala, joinRoom, leaveRoom, sayfaDavetiniAl, setMuted, tarayiciDavetiKopyala } from "./odalar.js";
 import { connect, GECERSIZ_ADRES, sunucuDegistir, switchTo, talvikLinkAc } from "./baglanti.js";
@@ -43,6 +43,10 @@ function olaylariBagla() {
     applyGate();
   });
   $("#device").addEventListener("change", aygitDegisti);
+  $("#gurultu").addEventListener("change", () => {
+    store.set("gurultu", $("#gurultu").checked);
+    gurultuYolu();
+  });
   $("#people").addEventListener("input", (e) => {
     if (e.target.classList.contains("vol")) sesiKaydet(e.target);
   });
@@ -65,6 +69,7 @@ async function baslat() {
   const sens = Number(store.get("sens", 35));
   $("#sens").value = Number.isFinite(sens) ? sens : 35;
   isaretiKoy();
+  gurultuSecenegi();
   tusuKur(applyGate);
   olaylariBagla();
   setInterval(konusanlariIsaretle, 100);

@@ -32,6 +32,8 @@ export const S = {
   pc: null,
   chain: Promise.resolve(),
   ctx: null,
+  // Makes a noise suppressor node in ctx; null where it could not be loaded.
+  bastirici: null,
   mic: null,
   muted: false,
   // Sending by the gate or a key: the mode, the chosen key, whether it is held, and how the

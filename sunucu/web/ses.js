@@ -10,16 +10,38 @@ const KONUSMA_TUTMA_MS = 400;
 // 100 ms between two looks, so no word falls between them.
 const KONUSMA_PENCERESI = 8192;
 
+// RNNoise works on 10 ms frames of 48 kHz audio: the context runs at that rate whatever the
+// device's, and the browser resamples the microphone to it.
+const ORNEKLEME_HZ = 48000;
+
+// Loads the noise suppressor into the context once; answers a maker of its nodes, or null where
+// it cannot run (an old engine, or a web folder served without the build's third-party files).
+async function bastiriciYukle(ctx) {
+  try {
+    const { RnnoiseWorkletNode, loadRnnoise } = await import("./gurultu/index.js");
+    const [wasm] = await Promise.all([
+      loadRnnoise({ url: "gurultu/rnnoise.wasm", simdUrl: "gurultu/rnnoise_simd.wasm" }),
+      ctx.audioWorklet.addModule("gurultu/rnnoise-worklet.js"),
+    ]);
+    return () => new RnnoiseWorkletNode(ctx, { wasmBinary: wasm, maxChannels: 1 });
+  } catch (e) {
+    console.warn("gürültü engelleme yüklenemedi", e);
+    return null;
+  }
+}
+
 async function startMic() {
   if (!S.ctx) {
-    const ctx = new AudioContext();
+    const ctx = new AudioContext({ sampleRate: ORNEKLEME_HZ });
     try {
       await ctx.audioWorklet.addModule("gate-worklet.js");
     } catch (e) {
       ctx.close();
       throw e;
     }
+    S.bastirici = await bastiriciYukle(ctx);
     S.ctx = ctx;
+    gurultuSecenegi();
   }
   await S.ctx.resume();
   const istenen = $("#device").value || store.get("device", "");
@@ -27,6 +49,7 @@ async function startMic() {
   if (istenen) audio.deviceId = { ideal: istenen };
   const raw = await navigator.mediaDevices.getUserMedia({ audio, video: false });
   const src = S.ctx.createMediaStreamSource(raw);
+  const temiz = S.bastirici ? S.bastirici() : null;
   const gate = new AudioWorkletNode(S.ctx, "talvik-gate", {
     numberOfInputs: 1,
     numberOfOutputs: 1,
@@ -34,17 +57,43 @@ async function startMic() {
   });
   const dest = S.ctx.createMediaStreamDestination();
   dest.channelCount = 1;
-  src.connect(gate).connect(dest);
+  if (temiz) temiz.connect(gate);
+  gate.connect(dest);
   gate.port.onmessage = (e) => seviyeGeldi(e.data);
-  S.mic = { raw, src, gate, dest, track: dest.stream.getAudioTracks()[0] };
+  S.mic = { raw, src, temiz, gate, dest, track: dest.stream.getAudioTracks()[0] };
+  gurultuYolu();
   applyGate();
   listDevices();
+}
+
+// The microphone goes through the suppressor into the gate while the switch is on, straight into
+// the gate otherwise; switching changes only that one link, the call goes on.
+export function gurultuYolu() {
+  if (!S.mic) return;
+  const { src, temiz, gate } = S.mic;
+  src.disconnect();
+  src.connect(temiz && gurultuAcik() ? temiz : gate);
+}
+
+export const gurultuAcik = () => store.get("gurultu", true) !== false;
+
+// The switch shows the stored choice, and is off and says why where the suppressor cannot run.
+export function gurultuSecenegi() {
+  const kutu = $("#gurultu");
+  const yok = S.ctx !== null && S.bastirici === null;
+  kutu.checked = gurultuAcik() && !yok;
+  kutu.disabled = yok;
+  $("#gurultuNotu").textContent = yok ? "— bu tarayıcıda çalışmıyor" : "— klavye, fan ve uğultuyu sesinizden ayırır";
 }
 
 export function stopMic() {
   if (!S.mic) return;
   S.mic.raw.getTracks().forEach((t) => t.stop());
   S.mic.src.disconnect();
+  if (S.mic.temiz) {
+    S.mic.temiz.disconnect();
+    S.mic.temiz.destroy();
+  }
   S.mic.gate.disconnect();
   S.mic.gate.port.onmessage = null;
   S.mic = null;

@@ -4,9 +4,9 @@ import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { randomBytes } from "node:crypto";
 import { WebSocketServer } from "ws";
-import { WEB } from "./yukle.mjs";
+import { WEB, WEB_EK } from "./yukle.mjs";
 
-const TURLER = { html: "text/html; charset=utf-8", js: "text/javascript; charset=utf-8", css: "text/css; charset=utf-8" };
+const TURLER = { html: "text/html; charset=utf-8", js: "text/javascript; charset=utf-8", css: "text/css; charset=utf-8", wasm: "application/wasm" };
 
 // Servers still running when a test file ends: a failed assertion skipped its test's clean-up, and an
 // open server would keep the file running until its time limit.
@@ -57,7 +57,7 @@ export class SahteSunucu {
     let ad = new URL(istek.url, "http://x").pathname.slice(1) || "index.html";
     if (ad.includes("..")) ad = "";
     try {
-      const govde = await readFile(new URL(ad, WEB));
+      const govde = await readFile(new URL(ad, WEB)).catch(() => readFile(new URL(ad, WEB_EK)));
       yanit.writeHead(200, { "Content-Type": TURLER[ad.split(".").pop()] ?? "application/octet-stream", "Cache-Control": "no-cache" });
       yanit.end(govde);
     } catch {

@@ -4,6 +4,10 @@ import { readFileSync } from "node:fs";
 import vm from "node:vm";
 
 export const WEB = new URL("../../sunucu/web/", import.meta.url);
+// The third-party files the build adds to the web folder (the noise suppressor).
+export const WEB_EK = process.env.TALVIK_WEB_EK
+  ? new URL(`file://${process.env.TALVIK_WEB_EK}/`)
+  : new URL("../../build/webkaynagi/web-ek/", import.meta.url);
 
 // The modules read `location` once when loaded and `localStorage` at each use; Node has neither,
 // so they get stand-ins (a test may replace the storage with its own).
