@@ -1,15 +1,13 @@
 // Streams that come late or end: a browser cannot time them (the old connection is closed a moment
 // after the leave), so they are handed to `relay` directly here.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <future>
 #include <optional>
 
+#include "LoopbackUdp.h"
 #include "UyelikKaydiDuzenegi.h"
 #include "cekirdek/Medya.h"
 #include "rtc/ConnectionContext.h"
@@ -17,15 +15,6 @@
 
 namespace talvik {
 namespace {
-
-int loopbackUdp() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-  return fd;
-}
 
 // A server with one room and one session on `yeni`, whose forwarding track is in the room as a
 // join leaves it; nobody else is in the room.

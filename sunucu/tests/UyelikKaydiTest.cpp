@@ -1,15 +1,13 @@
 // A session's membership through the orders in which joins, answers, leaves, failure reports of
 // connections and an administrator's removal can reach it. Each row is one interleaving; the
 // steps do what the core's code does with the record under its lock.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LoopbackUdp.h"
 #include "UyelikKaydiDuzenegi.h"
 #include "cekirdek/Medya.h"
 #include "cekirdek/Room.h"
@@ -17,15 +15,6 @@
 
 namespace talvik {
 namespace {
-
-int loopbackUdp() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-  return fd;
-}
 
 enum class Tur {
   Katil,   // Uyelik::join with connection `pc` (after its leave)

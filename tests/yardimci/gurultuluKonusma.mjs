@@ -2,8 +2,9 @@
 // voice of Debian's alsa-utils, 48 kHz) with pauses between them, a fan's hum and rush under
 // everything, and keyboard clicks between and under the words. Built by a seeded generator, so
 // every run plays the same file; Chromium loops it.
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
+import { wavYaz } from "./wav.mjs";
 
 export const HZ = 48000;
 // Frames for the level measurement: 8 ms, three render quanta of 128 samples.
@@ -82,17 +83,7 @@ export function gurultuluKonusma(klasor) {
     }
   }
 
-  const veri = Buffer.alloc(44 + 2 * n);
-  for (let i = 0; i < n; i++) {
-    const x = Math.max(-1, Math.min(1, ses[i] + gurultu[i]));
-    veri.writeInt16LE(Math.round(x * 32767), 44 + 2 * i);
-  }
-  veri.write("RIFF", 0); veri.writeUInt32LE(36 + 2 * n, 4); veri.write("WAVEfmt ", 8);
-  veri.writeUInt32LE(16, 16); veri.writeUInt16LE(1, 20); veri.writeUInt16LE(1, 22);
-  veri.writeUInt32LE(HZ, 24); veri.writeUInt32LE(2 * HZ, 28); veri.writeUInt16LE(2, 32); veri.writeUInt16LE(16, 34);
-  veri.write("data", 36); veri.writeUInt32LE(2 * n, 40);
-  const dosya = path.join(klasor, "gurultulu-konusma.wav");
-  writeFileSync(dosya, veri);
+  const dosya = wavYaz(path.join(klasor, "gurultulu-konusma.wav"), HZ, n, (i) => ses[i] + gurultu[i]);
 
   const temizKare = new Float64Array(DONGU_KARE);
   for (let f = 0; f < DONGU_KARE; f++) {
