@@ -9,6 +9,8 @@ import { xdotool, ekranGoruntusu } from './ekran.mjs';
 
 export const ISTEMCI = process.env.TALVIK_ISTEMCI;
 export const TEKKOPYA = process.env.TALVIK_TEKKOPYA;
+// Another program that takes the focus and sends keys (TusDeneme.cpp).
+export const TUS_DENEME = process.env.TALVIK_TUS_DENEME;
 // The stand-in runtime (a WebView2Loader.dll built for the tests) and the SDK's 32-bit loader.
 export const SAHTE = process.env.TALVIK_SAHTE_WEBVIEW2;
 export const YUKLEYICI_32 = process.env.TALVIK_YUKLEYICI_32;

@@ -1,15 +1,16 @@
 // talvik-istemci.exe's window under Wine on the stand-in web view runtime (SahteWebView2.cpp): what
 // the program asks of the runtime, in which order, and what it answers to the runtime's events
 // (the page's requests, permissions, navigations, new windows, the page's messages, links handed
-// over, processes that end). Each run is one copy of the program in a folder of its own.
+// over, processes that end, the push-to-talk key pressed in another program). Each run is one copy
+// of the program in a folder of its own.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { bekleKadar } from '../web/tarayici.mjs';
-import { baslat, sonunaKadar, wineKomutuIle } from './wine.mjs';
+import { baslat, programKlasoru, sonunaKadar, wineKomutuIle } from './wine.mjs';
 import { ekranliWine, xdotool, ekranGoruntusu } from './ekran.mjs';
-import { SAYFA, sahteKlasoru, kayit, kayitBekle, var_, hataPenceresiyleBitir } from './istemci.mjs';
+import { SAYFA, TUS_DENEME, sahteKlasoru, kayit, kayitBekle, var_, hataPenceresiyleBitir } from './istemci.mjs';
 
 const e = ekranliWine();
 const WEB = new URL('../../sunucu/web/', import.meta.url).pathname;
@@ -224,4 +225,79 @@ test('a renderer that ends: the page loads again; the browser process that ends:
   const { kod, log } = await bitis;
   assert.notEqual(kod, 0);
   assert.match(log, /^Talvik başlatılamadı: web görünümünün tarayıcı süreci beklenmedik biçimde kapandı$/m);
+});
+
+// The bridge's script as the program gave it to the runtime, run in node against a stub page: what
+// the page posts is kept in `giden`, `ver(json)` hands it a message the program posted, and the
+// events it raises on the page are kept in `olaylar`.
+function kopru(k) {
+  const dinleyiciler = [];
+  const giden = [];
+  const olaylar = [];
+  const window = {
+    chrome: { webview: { addEventListener: (ad, f) => ad === 'message' && dinleyiciler.push(f), postMessage: (m) => giden.push(m) } },
+    dispatchEvent: (o) => olaylar.push([o.type, o.detail]),
+  };
+  window.top = window;
+  new Function('window', k.find((x) => x.cagri === 'AddScriptToExecuteOnDocumentCreated').deger)(window);
+  return { kabuk: window.talvikKabuk, giden, olaylar, ver: (json) => dinleyiciler.forEach((f) => f({ data: JSON.parse(json) })) };
+}
+
+// talvik-tus-deneme.exe's report: the events sent with their times, and per scan code the downs
+// and ups its own window received.
+function tusRaporu({ kod, stderr }) {
+  assert.equal(kod, 0, stderr);
+  const satirlar = stderr.split(/\r?\n/).map((s) => s.split(' '));
+  return {
+    gonderilen: satirlar.filter(([ad]) => ad === 'gonderildi').map(([, olay, us]) => [olay, Number(us)]),
+    alinan: Object.fromEntries(satirlar.filter(([ad]) => ad === 'alindi').map(([, t, b, k]) => [t, [Number(b), Number(k)]])),
+  };
+}
+
+// The key's events come from another program of the same Wine, sent with SendInput: Wine's X11
+// driver hands the screen's real key events only to a focused window of Wine's own, so a second
+// Wine program with the focus is what stands in here for a game that has it on Windows.
+test('the push-to-talk key pressed in another program: down and up reach the page once each, that program still gets every key, and none after the page stops', async (t) => {
+  const [izle, birak] = ['1:genel_tus:KeyV', '2:genel_tus:'];
+  const klasor = sahteKlasoru([`olay mesaj ${SAYFA}index.html ${izle}`, 'olay bekle basildi',
+    `olay mesaj ${SAYFA}index.html ${birak}`, 'olay bekle yine-basildi']);
+  const s = await istemciBaslat(klasor);
+  const deneme = programKlasoru('Tuş Deneme', [TUS_DENEME]);
+  const tuslar = (...olaylar) => sonunaKadar(deneme, olaylar, { wine: e.wine, exe: 'talvik-tus-deneme.exe' }).then(tusRaporu);
+
+  await kayitBekle(klasor, var_('PostWebMessageAsJson', '{"no":1,"yanit":"windows"}'), 'the key watched');
+  // V (scan code 2f) down, held (a repeat), up; B (30) down and up.
+  const ilk = await tuslar('2f+', '2f+', '2f-', '30+', '30-');
+  // The hook only looks: the focused program got each of them.
+  assert.deepEqual(ilk.alinan, { '2f': [2, 1], '30': [1, 1] });
+  writeFileSync(join(klasor, 'basildi'), '');
+  await kayitBekle(klasor, var_('PostWebMessageAsJson', '{"no":2,"yanit":null}'), 'the key let go');
+  // Hooks run before the focused program gets the key, so a message, had there been one, would be
+  // in the record by the time this ends.
+  const sonra = await tuslar('2f+', '2f-');
+  assert.deepEqual(sonra.alinan, { '2f': [1, 1] });
+  writeFileSync(join(klasor, 'yine-basildi'), '');
+  const k = await kayitBekle(klasor, var_('olaylar-bitti'), 'the scenario');
+  assert.equal(await kapat(s), 0);
+
+  const gonderilen = k.filter((x) => x.cagri === 'PostWebMessageAsJson');
+  assert.deepEqual(gonderilen.map((x) => x.deger), ['{"no":1,"yanit":"windows"}', '{"tus":"KeyV","basili":true}',
+    '{"tus":"KeyV","basili":false}', '{"no":2,"yanit":null}']);
+
+  // The page's side: its calls are the messages the scenario gave, and what the program posted
+  // answers them and becomes its "talvik-tus" events.
+  const sayfa = kopru(k);
+  const izleniyor = sayfa.kabuk.cagir('genel_tus:KeyV');
+  for (const x of gonderilen.slice(0, 3)) sayfa.ver(x.deger);
+  const birakildi = sayfa.kabuk.cagir('genel_tus:');
+  sayfa.ver(gonderilen[3].deger);
+  assert.deepEqual(sayfa.giden, [izle, birak]);
+  assert.equal(await izleniyor, 'windows');
+  assert.equal(await birakildi, null);
+  assert.deepEqual(sayfa.olaylar, [['talvik-tus', { kod: 'KeyV', basili: true }], ['talvik-tus', { kod: 'KeyV', basili: false }]]);
+
+  // From the key sent to the message posted, for the note (not a bound).
+  const gecikme = [[ilk.gonderilen[0], gonderilen[1]], [ilk.gonderilen[2], gonderilen[2]]]
+    .map(([[olay, us], x]) => `${olay} ${((x.mikrosaniye - us) / 1000).toFixed(2)} ms`);
+  t.diagnostic(`key sent → message posted: ${gecikme.join(', ')}`);
 });

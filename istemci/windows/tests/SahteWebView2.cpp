@@ -1,7 +1,7 @@
 // WebView2Loader.dll for the tests only: a stand-in web view runtime that records every call the
-// program makes (sahte-webview2.log beside it, one JSON object a line) and raises the runtime's
-// events as the test asks (sahte-webview2.txt beside it). Like the runtime, it completes every
-// asynchronous call later, from the calling thread's message queue.
+// program makes (sahte-webview2.log beside it, one JSON object a line, with its time) and raises
+// the runtime's events as the test asks (sahte-webview2.txt beside it). Like the runtime, it
+// completes every asynchronous call later, from the calling thread's message queue.
 //
 // sahte-webview2.txt, one setting a line:
 //   surum|ortam|denetleyici|gorunum|yanit <HRESULT>   a synchronous call's result
@@ -28,6 +28,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Mikrosaniye.h"
 
 namespace {
 
@@ -73,9 +75,10 @@ std::string json(std::string_view s) {
   return j + '"';
 }
 
-// One line: {"cagri": ad, "deger": deger, …ek}
+// One line: {"cagri": ad, "deger": deger, …ek, "mikrosaniye": when}
 void kaydet(std::string_view ad, std::string_view deger = {}, const std::string& ek = {}) {
-  const std::string satir = "{\"cagri\":" + json(ad) + ",\"deger\":" + json(deger) + ek + "}\n";
+  const std::string satir = "{\"cagri\":" + json(ad) + ",\"deger\":" + json(deger) + ek +
+                            ",\"mikrosaniye\":" + std::to_string(mikrosaniye()) + "}\n";
   if (FILE* f = _wfopen((klasor() / L"sahte-webview2.log").c_str(), L"ab")) {
     std::fwrite(satir.data(), 1, satir.size(), f);
     std::fclose(f);
