@@ -14,15 +14,31 @@ const KONUSMA_PENCERESI = 8192;
 // device's, and the browser resamples the microphone to it.
 const ORNEKLEME_HZ = 48000;
 
+// A file of the web folder as bytes. Not fetch(): the Linux client's web engine serves its own
+// scheme to XMLHttpRequest only.
+function ikiliAl(yol) {
+  return new Promise((ok, hata) => {
+    const x = new XMLHttpRequest();
+    x.open("GET", yol);
+    x.responseType = "arraybuffer";
+    x.onload = () => (x.status === 200 ? ok(x.response) : hata(new Error(`${yol}: ${x.status}`)));
+    x.onerror = () => hata(new Error(`${yol}: okunamadı`));
+    x.send();
+  });
+}
+
+// The suppressor's faster build where the engine has WebAssembly's vector instructions.
+async function rnnoiseAl() {
+  const simd = await ikiliAl("gurultu/rnnoise_simd.wasm");
+  return WebAssembly.validate(simd) ? simd : ikiliAl("gurultu/rnnoise.wasm");
+}
+
 // Loads the noise suppressor into the context once; answers a maker of its nodes, or null where
 // it cannot run (an old engine, or a web folder served without the build's third-party files).
 async function bastiriciYukle(ctx) {
   try {
-    const { RnnoiseWorkletNode, loadRnnoise } = await import("./gurultu/index.js");
-    const [wasm] = await Promise.all([
-      loadRnnoise({ url: "gurultu/rnnoise.wasm", simdUrl: "gurultu/rnnoise_simd.wasm" }),
-      ctx.audioWorklet.addModule("gurultu/rnnoise-worklet.js"),
-    ]);
+    const { RnnoiseWorkletNode } = await import("./gurultu/index.js");
+    const [wasm] = await Promise.all([rnnoiseAl(), ctx.audioWorklet.addModule("gurultu/rnnoise-worklet.js")]);
     return () => new RnnoiseWorkletNode(ctx, { wasmBinary: wasm, maxChannels: 1 });
   } catch (e) {
     console.warn("gürültü engelleme yüklenemedi", e);

@@ -58,6 +58,8 @@ test("the key held in another program's window opens the client's microphone; le
   await sayfa.degerlendir(() => document.querySelector('input[name="kip"][value="bas-konus"]').click());
   await sayfa.bekle(() => S.tusYolu === "x11", "the shell hears the key through X");
   assert.equal(await sayfa.degerlendir(() => document.querySelector("#tusNotu").textContent), NOT_GENEL);
+  // The noise suppressor loads from the client's own scheme too.
+  assert.equal(await sayfa.degerlendir("Boolean(S.bastirici)"), true);
   await sayfa.ekranGoruntusu("istemci-bas-konus");
   const kapali = await akisBekle(sayfa, (n) => n < 10, "silent while the key is up");
 
