@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createNamespace } from "../rtc/harness.js";
 import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { istemciBaslat, bekleKi, waylandAc } from "./istemci.mjs";
+import { ekranAc, istemciBaslat, bekleKi, waylandAc } from "./istemci.mjs";
 
 const ADRES = "10.77.11.1";
 const NOT_PENCERE = "Tuş yalnızca Talvik penceresi öndeyken çalışır: bu masaüstü genel kısayol sunmuyor.";
@@ -20,7 +20,7 @@ const NOT_PORTAL =
 const SAHTE = new URL("./sahte_portal.py", import.meta.url).pathname;
 const KIMLIK = "talvik-bas-konus";
 
-let ag, s, klasor, bus, portal, wayland, istemci;
+let ag, s, klasor, bus, portal, wayland, ekran, istemci;
 
 // A line a started program prints first.
 function ilkSatir(surec, ne) {
@@ -52,11 +52,12 @@ async function portalBaslat(kip) {
   assert.equal(await ilkSatir(portal, "the stand-in portal"), "hazir");
 }
 
-// The client in the room with push-to-talk chosen; gives its page.
-async function odadaBasKonus(ad) {
+// The client in the Wayland session, in the room with push-to-talk chosen; gives its page. `x`: an
+// X display to run it on instead, as XWayland would be.
+async function odadaBasKonus(ad, x) {
   await istemci?.kapat();
-  istemci = await istemciBaslat({ agAlani: ag.name, ortam: { ...wayland.ortam, DBUS_SESSION_BUS_ADDRESS: bus.adres },
-    args: [`talvik://${ADRES}:${s.port}/genel`] });
+  const ortam = { ...wayland.ortam, DBUS_SESSION_BUS_ADDRESS: bus.adres, ...(x ? { QT_QPA_PLATFORM: "xcb" } : {}) };
+  istemci = await istemciBaslat({ ekran: x, agAlani: ag.name, ortam, args: [`talvik://${ADRES}:${s.port}/genel`] });
   const sayfa = await istemci.sayfa();
   await sayfa.bekle(() => document.querySelector("#rooms .room.invited"), "lobby", 60000);
   await sayfa.degerlendir((a) => {
@@ -84,6 +85,7 @@ before(async () => {
 after(async () => {
   await istemci?.kapat();
   await wayland?.kapat();
+  await ekran?.kapat();
   portal?.kill("SIGKILL");
   bus?.kill("SIGKILL");
   if (klasor) rmSync(klasor, { recursive: true, force: true });
@@ -138,6 +140,15 @@ test("a desktop that refuses the shortcut leaves the page's own key, and the car
   assert.ok(cagrilar().some((c) => c[0] === "BindShortcuts"));
   await sayfa.bekle(() => S.tusYolu === null, "the page keeps its own key");
   assert.equal(await sayfa.degerlendir(() => document.querySelector("#tusNotu").textContent), NOT_PENCERE);
+  assert.deepEqual(sayfa.hatalar, []);
+  sayfa.kapat();
+});
+
+test("Qt on XWayland in a Wayland session takes the portal too: that X server sees no other program's keys", async () => {
+  await portalBaslat("normal");
+  ekran = await ekranAc();
+  const sayfa = await odadaBasKonus("XWayland", ekran.ekran);
+  await sayfa.bekle(() => S.tusYolu === "portal", "the shell hears the key through the portal");
   assert.deepEqual(sayfa.hatalar, []);
   sayfa.kapat();
 });

@@ -1,7 +1,7 @@
 // Linux on X11: the X server's input extension reports raw key events to the root window whatever
-// has the focus, and without taking the key from the focused program. Under Wayland no such
-// report exists for ordinary programs: the desktop portal's global shortcuts stand in where the
-// desktop offers them, otherwise the page's own key is used.
+// has the focus, and without taking the key from the focused program. Under Wayland (XWayland
+// included) no such report exists for ordinary programs: the desktop portal's global shortcuts
+// stand in where the desktop offers them, otherwise the page's own key is used.
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -87,7 +87,8 @@ TusDinleyici::~TusDinleyici() = default;
 QFuture<QString> TusDinleyici::izle(const QString& kod) {
   const std::string ad = kod.toStdString();
   const auto kodlar = tusKodlari(ad);
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+  // Under XWayland the X server sees only its own windows' keys: a Wayland session means the portal.
+  if (QGuiApplication::platformName() == QLatin1String("wayland") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
     return ic_->portalKisayolu(*this).izle(kodlar ? kod : QString()).then([](bool baglandi) {
       return baglandi ? QStringLiteral("portal") : QString();
     });
