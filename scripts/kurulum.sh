@@ -14,6 +14,7 @@ paketler=(
   g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev x11-apps
   fakeroot lintian nsis
   alsa-utils  # its recorded words are the noise suppression test's voice
+  dbus-daemon dbus-bin python3-dbus python3-gi weston qt6-wayland  # the Wayland shortcut tests: a stand-in portal, a headless screen
 )
 # Node.js may come from another source (its own npm); only add Debian's when none is there.
 command -v node >/dev/null 2>&1 || paketler+=(nodejs)

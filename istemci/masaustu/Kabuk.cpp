@@ -9,16 +9,19 @@ namespace talvik::istemci {
 
 Kabuk::Kabuk(BaslangicLinki& baslangic, TusDinleyici& genelTus, QObject* ust)
     : QObject(ust), baslangic_(baslangic), genelTus_(genelTus) {
+  // The web channel waits on a returned future through its conversion to QFuture<void>.
+  qRegisterMetaType<QFuture<QString>>();
   connect(&genelTus_, &TusDinleyici::degisti, this, &Kabuk::tus);
 }
 
-QString Kabuk::cagir(const QString& komut) {
+QFuture<QString> Kabuk::cagir(const QString& komut) {
   const std::string k = komut.toStdString();
   if (const auto kod = genelTusIstegi(k)) {
-    const QString yol = genelTus_.izle(QString::fromStdString(*kod));
-    return yol.isEmpty() ? QStringLiteral("null") : QString::fromStdString(jsonMetni(yol.toStdString()));
+    return genelTus_.izle(QString::fromStdString(*kod)).then([](const QString& yol) {
+      return yol.isEmpty() ? QStringLiteral("null") : QString::fromStdString(jsonMetni(yol.toStdString()));
+    });
   }
-  return QString::fromStdString(kabukKomutu(k, baslangic_));
+  return QtFuture::makeReadyFuture(QString::fromStdString(kabukKomutu(k, baslangic_)));
 }
 
 }  // namespace talvik::istemci

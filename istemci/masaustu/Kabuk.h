@@ -1,5 +1,6 @@
 #pragma once
 // The object that page script reaches as talvikKabuk.cagir(komut).
+#include <QFuture>
 #include <QObject>
 
 #include "BaslangicLinki.h"
@@ -13,8 +14,9 @@ class Kabuk : public QObject {
 
  public:
   Kabuk(BaslangicLinki& baslangic, TusDinleyici& genelTus, QObject* ust = nullptr);
-  // The command's answer as JSON text; unknown commands answer null.
-  Q_INVOKABLE QString cagir(const QString& komut);
+  // The command's answer as JSON text; unknown commands answer null. The web channel sends it once
+  // the future is ready: the global key's answer may wait for the desktop.
+  Q_INVOKABLE QFuture<QString> cagir(const QString& komut);
 
  signals:
   // A message for the page that it did not ask for: the push-to-talk key's presses and releases.

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication uygulama(qtArgc, argv);
   QApplication::setApplicationDisplayName(QLatin1String(urunAdi));
+  // The desktop file the package installs: Wayland and the desktop portal know the program by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("talvik-istemci"));
   QIcon ikon;
   for (const char* boyut : {"32", "128", "256"}) ikon.addFile(QStringLiteral(":/ikonlar/%1.png").arg(QLatin1String(boyut)));
   QApplication::setWindowIcon(ikon);

@@ -11,6 +11,9 @@ const VARSAYILAN_TUS = { kod: "KeyV", ad: "V" };
 const GENEL_YOLLAR = new Set(["x11", "portal", "windows"]);
 export const NOT_TARAYICI = "Tuş yalnızca bu sekme öndeyken çalışır (tarayıcı daha fazlasına izin vermez).";
 export const NOT_GENEL = "Tuş, başka bir program öndeyken de çalışır.";
+// Wayland: the desktop holds the key as a global shortcut of its own and asks once to confirm it.
+export const NOT_PORTAL =
+  "Tuş, masaüstünün genel kısayolu olarak başka bir program öndeyken de çalışır; masaüstü bunu bir kez onaylamanızı isteyebilir.";
 export const NOT_PENCERE = "Tuş yalnızca Talvik penceresi öndeyken çalışır: bu masaüstü genel kısayol sunmuyor.";
 
 const OZEL_ADLAR = {
@@ -126,6 +129,7 @@ async function genelTusuIste() {
 
 export function tusNotu() {
   if (!IS_APP) return NOT_TARAYICI;
+  if (S.tusYolu === "portal") return NOT_PORTAL;
   return S.tusYolu ? NOT_GENEL : NOT_PENCERE;
 }
 

@@ -2,7 +2,7 @@
 // manager), the real talvik-istemci on it in a temporary home, and its page reached through the
 // web engine's remote debugging port.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import http from "node:http";
@@ -76,6 +76,27 @@ export async function ekranAc({ pencereYoneticisi = false } = {}) {
   };
 }
 
+// A Wayland screen of the test's own: weston without any output device, its socket in a folder of
+// its own, named to clients by its full path.
+export async function waylandAc() {
+  const klasor = mkdtempSync(join(tmpdir(), "talvik-wayland-"));
+  const soket = join(klasor, "wayland-0");
+  const weston = izle(spawn("weston", ["--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=wayland-0", "--idle-time=0"], {
+    env: { ...process.env, XDG_RUNTIME_DIR: klasor }, stdio: "ignore",
+  }));
+  await bekleKi(async () => {
+    if (weston.exitCode !== null) throw new Error("weston ended");
+    return existsSync(`${soket}.lock`) && existsSync(soket);
+  }, 20000, "weston");
+  return {
+    ortam: { WAYLAND_DISPLAY: soket, QT_QPA_PLATFORM: "wayland" },
+    async kapat() {
+      await durdur(weston);
+      rmSync(klasor, { recursive: true, force: true });
+    },
+  };
+}
+
 // An X tool's output on the test's screen.
 export function x(ekran, komut, ...args) {
   return execFileSync(komut, args, { env: { ...process.env, DISPLAY: ekran }, encoding: "utf8" });
@@ -107,11 +128,12 @@ export function evHazirla() {
   return { ev, ortam, sil: () => rmSync(ev, { recursive: true, force: true }) };
 }
 
-// The environment of a client on `ekran`: no desktop of the machine's own leaks in.
+// The environment of a client on `ekran` (an X display; none for a Wayland one given in `ek`): no
+// desktop of the machine's own leaks in.
 export function istemciOrtami(ekran, ev, ek = {}) {
-  const ortam = { ...process.env, ...ev.ortam, DISPLAY: ekran, ...ek };
-  for (const k of ["WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS", "BROWSER"]) delete ortam[k];
-  return ortam;
+  const ortam = { ...process.env };
+  for (const k of ["DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS", "BROWSER"]) delete ortam[k];
+  return { ...ortam, ...ev.ortam, ...(ekran ? { DISPLAY: ekran } : {}), ...ek };
 }
 
 // Runs a start that should end by itself (a second copy); resolves to its exit code and output.

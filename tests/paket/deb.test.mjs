@@ -68,7 +68,7 @@ test('control fields and contents', () => {
         'drwxr-xr-x root/root ./usr/lib/systemd/user/', '-rw-r--r-- root/root ./usr/lib/systemd/user/talvik-sunucu.service'],
     },
     'talvik-istemci': {
-      bagimlilik: [/\blibqt6webenginecore6-bin \(>= /, /\blibqt6webenginewidgets6 \(>= /, /\blibqt6widgets6 \(>= /, /\blibc6 \(>= /],
+      bagimlilik: [/\blibqt6webenginecore6-bin \(>= /, /\blibqt6webenginewidgets6 \(>= /, /\blibqt6widgets6 \(>= /, /\blibqt6dbus6 \(>= /, /\blibc6 \(>= /],
       dosyalar: ortak('talvik-istemci'),
     },
   };
@@ -90,6 +90,8 @@ test('control fields and contents', () => {
     const girdi = readFileSync(join(is, 'acik/talvik-istemci/usr/share/applications/talvik-istemci.desktop'), 'utf8');
     assert.match(girdi, /^MimeType=x-scheme-handler\/talvik;$/m);
     assert.match(girdi, /^Exec=talvik-istemci %u$/m);
+    // On Wayland, a window of its own there and the desktop portal's shortcut.
+    assert.match(alan(paketler['talvik-istemci'], 'Recommends'), /^qt6-wayland$/);
   }
 });
 

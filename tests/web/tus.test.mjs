@@ -12,6 +12,8 @@ import { heceDosyasi } from "../yardimci/hece.mjs";
 const NOT_TARAYICI = "Tuş yalnızca bu sekme öndeyken çalışır (tarayıcı daha fazlasına izin vermez).";
 const NOT_GENEL = "Tuş, başka bir program öndeyken de çalışır.";
 const NOT_PENCERE = "Tuş yalnızca Talvik penceresi öndeyken çalışır: bu masaüstü genel kısayol sunmuyor.";
+const NOT_PORTAL =
+  "Tuş, masaüstünün genel kısayolu olarak başka bir program öndeyken de çalışır; masaüstü bunu bir kez onaylamanızı isteyebilir.";
 
 let krom;
 let klasor;
@@ -187,10 +189,12 @@ test("in the desktop shell: the key is asked for, its reports open the gate, and
   await page.close();
   await sunucu.durdur();
 
-  // A shell that cannot hear keys elsewhere (Wayland without the portal): the card says so.
-  const ikinci = await odada({ kabuk: null });
-  await kipSec(ikinci.page, "bas-konus");
-  await ikinci.page.waitForFunction((n) => document.querySelector("#tusNotu").textContent === n, NOT_PENCERE);
-  await ikinci.page.close();
-  await ikinci.sunucu.durdur();
+  // Wayland: through the desktop's shortcut portal, or, without one, the page's own key alone.
+  for (const [kabuk, not] of [["portal", NOT_PORTAL], [null, NOT_PENCERE]]) {
+    const ikinci = await odada({ kabuk });
+    await kipSec(ikinci.page, "bas-konus");
+    await ikinci.page.waitForFunction((n) => document.querySelector("#tusNotu").textContent === n, not);
+    await ikinci.page.close();
+    await ikinci.sunucu.durdur();
+  }
 });

@@ -1,10 +1,13 @@
 // Linux on X11: the X server's input extension reports raw key events to the root window whatever
-// has the focus, and without taking the key from the focused program. Under Wayland no such
-// report exists for ordinary programs; the page's own key is used there.
+// has the focus, and without taking the key from the focused program. Under Wayland (XWayland
+// included) no such report exists for ordinary programs: the desktop portal's global shortcuts
+// stand in where the desktop offers them, otherwise the page's own key is used.
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include "GenelTus.h"
+#include "platform/PortalKisayolu.h"
 #include "platform/TusDinleyici.h"
 
 // After Qt: Xlib's macros (Bool, None, Status) would clash with Qt's names.
@@ -28,11 +31,20 @@ struct TusDinleyici::Ic {
   int xiKodu = 0;
   int xTusu = 0;
   TusDurumu durum;
+  std::unique_ptr<PortalKisayolu> portal;
+
+  // The portal's session on the session bus, made at the first request.
+  PortalKisayolu& portalKisayolu(TusDinleyici& sahip) {
+    if (!portal) {
+      portal = std::make_unique<PortalKisayolu>(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName());
+      QObject::connect(portal.get(), &PortalKisayolu::degisti, &sahip, &TusDinleyici::degisti);
+    }
+    return *portal;
+  }
 
   // A connection of our own to the X server, listening for raw key events on the root window.
   bool baglan(TusDinleyici& sahip) {
     if (ekran) return true;
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     std::unique_ptr<Display, EkranKapatici> d(XOpenDisplay(nullptr));
     int olay = 0;
     int hata = 0;
@@ -72,16 +84,22 @@ struct TusDinleyici::Ic {
 TusDinleyici::TusDinleyici(QObject* ust) : QObject(ust), ic_(std::make_unique<Ic>()) {}
 TusDinleyici::~TusDinleyici() = default;
 
-QString TusDinleyici::izle(const QString& kod) {
+QFuture<QString> TusDinleyici::izle(const QString& kod) {
   const std::string ad = kod.toStdString();
   const auto kodlar = tusKodlari(ad);
-  if (!kodlar || !ic_->baglan(*this)) {
+  // Under XWayland the X server sees only its own windows' keys: a Wayland session means the portal.
+  if (QGuiApplication::platformName() == QLatin1String("wayland") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    return ic_->portalKisayolu(*this).izle(kodlar ? kod : QString()).then([](bool baglandi) {
+      return baglandi ? QStringLiteral("portal") : QString();
+    });
+  }
+  if (!kodlar || QGuiApplication::platformName() != QLatin1String("xcb") || !ic_->baglan(*this)) {
     ic_->durum.izle("");
-    return {};
+    return QtFuture::makeReadyFuture(QString());
   }
   ic_->xTusu = kodlar->evdev + kXTusKaydirma;
   ic_->durum.izle(ad);
-  return QStringLiteral("x11");
+  return QtFuture::makeReadyFuture(QStringLiteral("x11"));
 }
 
 }  // namespace talvik::istemci
