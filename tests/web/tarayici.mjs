@@ -69,6 +69,11 @@ export async function ekranGoruntusu(page, ad) {
   for (const [w, h] of [[1280, 800], [420, 720]]) {
     await page.setViewportSize({ width: w, height: h });
     await page.screenshot({ path: join(CIKTI, `${ad}-${w}x${h}.png`) });
+    // Nothing shown may reach past the window's right edge (a phone cannot scroll to it).
+    const tasan = await page.evaluate(() => [...document.querySelectorAll("body *")]
+      .filter((e) => e.getClientRects().length && e.getBoundingClientRect().right > innerWidth + 0.5)
+      .map((e) => `${e.tagName.toLowerCase()}${e.id ? "#" + e.id : ""}.${e.className}`));
+    if (tasan.length) throw new Error(`${ad} ${w}x${h}: sağ kenarı taşan: ${tasan.join(", ")}`);
   }
   await page.setViewportSize({ width: 1280, height: 800 });
 }
