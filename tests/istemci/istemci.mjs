@@ -266,3 +266,33 @@ export class Sayfa {
 
   kapat() { this.ws.close(); }
 }
+
+// In the room "genel" of the client's page under `ad`, media connected, in push-to-talk mode.
+export async function basKonusOdada(sayfa, ad) {
+  await sayfa.bekle(() => document.querySelector("#rooms .room.invited"), "lobby", 60000);
+  await sayfa.degerlendir((a) => {
+    document.querySelector("#name").value = a;
+    document.querySelector('#rooms [data-room="genel"]').click();
+  }, ad);
+  await sayfa.bekle(() => S.pc && S.pc.connectionState === "connected", "in the room, media connected", 60000);
+  await sayfa.degerlendir(() => document.querySelector('input[name="kip"][value="bas-konus"]').click());
+}
+
+// Packets a second the client sent, over `sn` seconds.
+export async function saniyedeGiden(sayfa, sn = 1) {
+  const giden = () =>
+    sayfa.degerlendir(async () => {
+      for (const r of (await S.pc.getStats()).values()) if (r.type === "outbound-rtp") return r.packetsSent;
+      return 0;
+    });
+  const once = await giden();
+  await bekle(1000 * sn);
+  return ((await giden()) - once) / sn;
+}
+
+// Waits until the packets a second meet `kosul`; gives the last figure.
+export async function akisBekle(sayfa, kosul, ne) {
+  let son;
+  await bekleKi(async () => kosul((son = await saniyedeGiden(sayfa))), 30000, ne);
+  return son;
+}

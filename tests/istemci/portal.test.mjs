@@ -10,8 +10,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createNamespace } from "../rtc/harness.js";
-import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { ekranAc, istemciBaslat, bekleKi, waylandAc } from "./istemci.mjs";
+import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
+import { ekranAc, istemciBaslat, bekleKi, waylandAc, basKonusOdada, akisBekle } from "./istemci.mjs";
 
 const ADRES = "10.77.11.1";
 const NOT_PENCERE = "Tuş yalnızca Talvik penceresi öndeyken çalışır: bu masaüstü genel kısayol sunmuyor.";
@@ -59,13 +59,7 @@ async function odadaBasKonus(ad, x) {
   const ortam = { ...wayland.ortam, DBUS_SESSION_BUS_ADDRESS: bus.adres, ...(x ? { QT_QPA_PLATFORM: "xcb" } : {}) };
   istemci = await istemciBaslat({ ekran: x, agAlani: ag.name, ortam, args: [`talvik://${ADRES}:${s.port}/genel`] });
   const sayfa = await istemci.sayfa();
-  await sayfa.bekle(() => document.querySelector("#rooms .room.invited"), "lobby", 60000);
-  await sayfa.degerlendir((a) => {
-    document.querySelector("#name").value = a;
-    document.querySelector('#rooms [data-room="genel"]').click();
-  }, ad);
-  await sayfa.bekle(() => S.pc && S.pc.connectionState === "connected", "in the room, media connected", 60000);
-  await sayfa.degerlendir(() => document.querySelector('input[name="kip"][value="bas-konus"]').click());
+  await basKonusOdada(sayfa, ad);
   return sayfa;
 }
 
@@ -92,24 +86,6 @@ after(async () => {
   await s?.durdur();
   ag?.remove();
 });
-
-// Packets a second the client sent, over a second.
-async function saniyedeGiden(sayfa) {
-  const giden = () =>
-    sayfa.degerlendir(async () => {
-      for (const r of (await S.pc.getStats()).values()) if (r.type === "outbound-rtp") return r.packetsSent;
-      return 0;
-    });
-  const once = await giden();
-  await bekle(1000);
-  return (await giden()) - once;
-}
-
-async function akisBekle(sayfa, kosul, ne) {
-  let son;
-  await bekleKi(async () => kosul((son = await saniyedeGiden(sayfa))), 30000, ne);
-  return son;
-}
 
 test("on Wayland the portal's shortcut opens the client's microphone and closes it; the gate mode ends the session", async () => {
   await portalBaslat("normal");

@@ -5,8 +5,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createNamespace } from "../rtc/harness.js";
-import { sunucuBaslat, bosPort, bekle } from "../yardimci/sunucu.mjs";
-import { ekranAc, istemciBaslat, bekleKi, x } from "./istemci.mjs";
+import { sunucuBaslat, bosPort } from "../yardimci/sunucu.mjs";
+import { ekranAc, istemciBaslat, bekleKi, x, basKonusOdada, saniyedeGiden, akisBekle } from "./istemci.mjs";
 
 const ADRES = "10.77.10.1";
 const NOT_GENEL = "Tuş, başka bir program öndeyken de çalışır.";
@@ -28,34 +28,10 @@ after(async () => {
   ag?.remove();
 });
 
-// Packets a second the client sent, over `sn` seconds.
-async function saniyedeGiden(sayfa, sn = 1) {
-  const giden = () =>
-    sayfa.degerlendir(async () => {
-      for (const r of (await S.pc.getStats()).values()) if (r.type === "outbound-rtp") return r.packetsSent;
-      return 0;
-    });
-  const once = await giden();
-  await bekle(1000 * sn);
-  return ((await giden()) - once) / sn;
-}
-
-async function akisBekle(sayfa, kosul, ne) {
-  let son;
-  await bekleKi(async () => kosul((son = await saniyedeGiden(sayfa))), 30000, ne);
-  return son;
-}
-
 test("the key held in another program's window opens the client's microphone; let go, it closes", async () => {
   istemci = await istemciBaslat({ ekran: ekran.ekran, agAlani: ag.name, args: [`talvik://${ADRES}:${s.port}/genel`] });
   const sayfa = await istemci.sayfa();
-  await sayfa.bekle(() => document.querySelector("#rooms .room.invited"), "lobby");
-  await sayfa.degerlendir(() => {
-    document.querySelector("#name").value = "Masaüstü";
-    document.querySelector('#rooms [data-room="genel"]').click();
-  });
-  await sayfa.bekle(() => S.pc && S.pc.connectionState === "connected", "in the room, media connected", 60000);
-  await sayfa.degerlendir(() => document.querySelector('input[name="kip"][value="bas-konus"]').click());
+  await basKonusOdada(sayfa, "Masaüstü");
   await sayfa.bekle(() => S.tusYolu === "x11", "the shell hears the key through X");
   assert.equal(await sayfa.degerlendir(() => document.querySelector("#tusNotu").textContent), NOT_GENEL);
   // The noise suppressor loads from the client's own scheme too.
