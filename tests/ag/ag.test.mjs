@@ -38,7 +38,7 @@ test('the monitor reports, maps through the preferred service, follows changes a
     await o.modem.ayarla({ sessiz: false });
     const ag = await agBekle(yonetici);
     assert.equal(ag.upnp, 'hata');
-    assert.match(s.log(), /UPnP: TCP \d+ açılamadı: AddPortMapping: modem zamanında cevap vermedi/);
+    await s.logDogrula(/UPnP: TCP \d+ açılamadı: AddPortMapping: modem zamanında cevap vermedi/);
   });
 
   await t.test('all clear', async (tt) => {
@@ -207,7 +207,7 @@ test('no router, UPnP off and a manual address', async (t) => {
     assert.equal(ag.upnp, 'yok');
     assert.equal(ag.public, '203.0.113.50:9000');
     assert.equal(ag.elleAdr, true);
-    assert.match(await s.logBekle(/UPnP: modem desteklemiyor/), /UPnP: modem desteklemiyor/);
+    await s.logDogrula(/UPnP: modem desteklemiyor/);
     await s.durdur();
   });
 
@@ -253,7 +253,7 @@ test('the certificate authority is let in on port 443 where 80 cannot be mapped'
   // Each port is asked with a lease, then without one.
   const sira = [...new Set(eklenen.map((e) => `${e.args.NewExternalPort}>${e.args.NewInternalPort}`))];
   assert.deepEqual(sira, ['80>' + s.port, '443>' + s.port]);
-  assert.match(s.log(), /Güvenilir sertifika isteniyor: 203\.0\.113\.7 \(.*, tls-alpn-01\)/);
+  await s.logDogrula(/Güvenilir sertifika isteniyor: 203\.0\.113\.7 \(.*, tls-alpn-01\)/);
   c.kapat();
 
   s.surec.kill('SIGTERM');

@@ -257,7 +257,7 @@ test('slow, silent and pong-less connections are closed at their deadlines; a no
       const m = await turBekle(normal, 'state', 60000);
       if (m.rooms[0].peers.every((p) => p.name !== 'pongsuz')) break;
     }
-    assert.match(s.log(), /ping yanıtsız kaldı, bağlantı kapatıldı/);
+    await s.logDogrula(/ping yanıtsız kaldı, bağlantı kapatıldı/);
     for (let i = 0; i < 1500 && tanimlayicilar() > taban; i++) await bekle(20);
     assert.ok(tanimlayicilar() <= taban, `${tanimlayicilar()} descriptors, ${taban} before`);
     normal.ws.terminate();
@@ -295,7 +295,7 @@ test('pings count against the message limit; a message left unfinished is closed
       await new Promise((r) => setImmediate(r));
     }
     assert.equal(await pingci.kapandi, 1008);
-    assert.match(await s.logBekle(/çok hızlı mesaj gönderdi/), /çok hızlı mesaj gönderdi/);
+    await s.logDogrula(/çok hızlı mesaj gönderdi/);
 
     const parcali = await baglan(s.port, { origin: BASKA_SITE });
     await selamlasma(parcali);
@@ -309,7 +309,7 @@ test('pings count against the message limit; a message left unfinished is closed
     await selamlasma(yarim);
     for (let i = 0; i < 64; i++) yarim.ws.send(Buffer.alloc(1024, 0x61), { fin: false, binary: false });
     assert.equal(await yarim.kapandi, 1008);
-    assert.match(s.log(), /yarım mesaj 10 saniyede tamamlanmadı/);
+    await s.logDogrula(/yarım mesaj 10 saniyede tamamlanmadı/);
     // The member who sent its join in pieces is still served.
     parcali.gonder({ type: 'leave' });
     await turBekle(parcali, 'state');

@@ -212,6 +212,6 @@ test('the administrator removes a person and deletes a room with people in it', 
   let m;
   do { m = await yonetici.sonraki(); } while (m.type !== 'yonetim');
   assert.equal(m.yonetim.odaSayisi, 3);
-  assert.match(await s.logBekle(/Yönetim: 'Diğer' odası silindi/), /Yönetim: 'Diğer' odası silindi/);
+  await s.logDogrula(/Yönetim: 'Diğer' odası silindi/);
   for (const k of [yonetici, a, b]) await k.kapat();
 });

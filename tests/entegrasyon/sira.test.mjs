@@ -96,7 +96,7 @@ test('a member whose connection does not come up goes back to the lobby, told wh
     }
     // The others see the seats free again.
     for (let m = await turBekle(kalan, 'state'); m.rooms[0].peers.length; m = await turBekle(kalan, 'state'));
-    assert.match(s.log(), /ses bağlantısı 20 saniyede kurulmadı, lobiye alındı/);
+    await s.logDogrula(/ses bağlantısı 20 saniyede kurulmadı, lobiye alındı/);
   } finally {
     await s.durdur();
   }

@@ -1,4 +1,5 @@
 // Starts the real talvik-sunucu in a temporary folder on a free port, and talks to it.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -109,6 +110,10 @@ export async function sunucuBaslat({ ayar, klasor, ekArgs = [], port, env = {}, 
     async logBekle(desen, ms = 5000) {
       for (const son = Date.now() + ms; !desen.test(stderr) && Date.now() < son;) await bekle(20);
       return stderr;
+    },
+    // The same, failing the test when the line never comes.
+    async logDogrula(desen, ms = 5000) {
+      assert.match(await this.logBekle(desen, ms), desen);
     },
     dosya: (ad) => readFileSync(join(klasor, ad), 'utf8'),
     varMi: (ad) => existsSync(join(klasor, ad)),
