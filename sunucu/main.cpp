@@ -33,11 +33,18 @@ namespace {
 
 constexpr int kKontrolIsParcacigi = 4;
 
-// The tests' build shortens the network check's interval; the program's is 20 minutes.
+// The tests' build shortens the network check's interval (the program's is 20 minutes) and gives
+// members a long time to connect their voice: its tests' sessions never do, and on a busy machine
+// a test's steps can take longer than a browser needs.
 #ifndef TALVIK_AG_ARALIGI_SN
 #define TALVIK_AG_ARALIGI_SN 1200
 #endif
 constexpr std::chrono::seconds kAgAraligi(TALVIK_AG_ARALIGI_SN);
+#ifdef TALVIK_BAGLANMA_SN
+constexpr std::chrono::seconds kBaglanma(TALVIK_BAGLANMA_SN);
+#else
+constexpr std::chrono::seconds kBaglanma = kBaglanmaSuresi;
+#endif
 constexpr auto kModemAramaSuresi = std::chrono::seconds(10);
 // How often left-out log lines are looked at: a flood that stops has its count written within a
 // minute and this, not only when a later line comes.
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
     if (!s) return std::nullopt;
     return SinamaPem{std::move(s->sertifikaPem), std::move(s->anahtarPem)};
   });
-  auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string(), guvenilir);
+  auto kurulum = kur(*ayar, sec.ayar, ag, sertifika ? sertifika->sha256Fingerprint() : std::string(), guvenilir, kBaglanma);
   if (!kurulum) {
     olumcul("Sunucu başlatılamadı: %s\n\nPort %d başka bir program tarafından kullanılıyor olabilir.",
             kurulum.hata().mesaj.c_str(), port);

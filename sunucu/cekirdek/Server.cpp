@@ -54,7 +54,7 @@ Server::Server(Parcalar p)
              [this](const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
                uyelik_.leaveIf(c, pc, "Ses bağlantısı koptu.");
              }),
-      uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_, arkaPlan_.get_executor()),
+      uyelik_(mu_, odalar_, oturumlar_, medya_, bellek_, arkaPlan_.get_executor(), p.baglanmaSuresi),
       yonetim_(mu_, odalar_, oturumlar_, uyelik_, std::move(p.sertifikaParmakIzi), std::move(p.guvenilir)) {}
 
 void Server::yonetimDegisti() {
@@ -198,7 +198,7 @@ void Server::sessizAyarla(Client& c, bool sessiz) {
 }
 
 Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi,
-                   std::shared_ptr<GuvenilirSertifika> guvenilir) {
+                   std::shared_ptr<GuvenilirSertifika> guvenilir, std::chrono::seconds baglanmaSuresi) {
   auto udp = udpAc(ayar.Port);
   if (!udp) return hata(bicimle("UDP %d açılamadı: %s", ayar.Port, udp.hata().mesaj.c_str()));
   auto mux = rtc::UdpMux::create(udp->birak());
@@ -207,7 +207,7 @@ Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> a
   if (!motor) return motor.hata();
 
   auto s = std::make_shared<Server>(Server::Parcalar{ayar, std::move(ayarYolu), *mux, *motor, std::move(ag),
-                                                     std::move(sertifikaParmakIzi), guvenilir});
+                                                     std::move(sertifikaParmakIzi), guvenilir, baglanmaSuresi});
   auto yonlendirici = std::make_shared<Yonlendirici>();
   std::error_code ec;
   if (std::filesystem::is_directory("web", ec)) {

@@ -40,6 +40,7 @@ class Server final : public AgOlaylari {
     std::shared_ptr<Ag> ag;
     std::string sertifikaParmakIzi;  // of the HTTPS certificate
     std::shared_ptr<GuvenilirSertifika> guvenilir;  // nullptr: not offered
+    std::chrono::seconds baglanmaSuresi;  // Uyelik's
   };
   explicit Server(Parcalar p);
 
@@ -81,8 +82,8 @@ struct Kurulum {
 };
 
 // Builds the server from the loaded settings: rooms, the UDP socket of the port, the WebRTC
-// engine, and the routes. Runs before any other thread exists.
+// engine, and the routes. Runs before any other thread exists. `baglanmaSuresi`: see Uyelik.
 Sonuc<Kurulum> kur(const Ayar& ayar, std::string ayarYolu, std::shared_ptr<Ag> ag, std::string sertifikaParmakIzi,
-                   std::shared_ptr<GuvenilirSertifika> guvenilir = nullptr);
+                   std::shared_ptr<GuvenilirSertifika> guvenilir, std::chrono::seconds baglanmaSuresi);
 
 }  // namespace talvik

@@ -85,7 +85,7 @@ std::optional<std::size_t> Uyelik::gonderenKoltuklariLocked(const Client& c, con
 }
 
 void Uyelik::baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc) {
-  auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, kBaglanmaSuresi);
+  auto saat = std::make_shared<boost::asio::steady_timer>(arkaPlan_, baglanmaSuresi_);
   saat->async_wait([this, saat, zayif = std::weak_ptr(c), zayifPc = std::weak_ptr(pc)](boost::system::error_code) {
     const auto c = zayif.lock();
     const auto pc = zayifPc.lock();
@@ -97,7 +97,7 @@ void Uyelik::baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shar
       std::lock_guard kilit(mu_);
       if (!c->uyelik.baglantisiMi(pc)) return;
       logYaz("[%s] ses bağlantısı %lld saniyede kurulmadı, lobiye alındı", c->id.c_str(),
-             static_cast<long long>(kBaglanmaSuresi.count()));
+             static_cast<long long>(baglanmaSuresi_.count()));
     }
     leaveIf(c, pc, "Ses bağlantısı kurulamadı, odadan çıkarıldınız. Yeniden katılmayı deneyin.");
   });

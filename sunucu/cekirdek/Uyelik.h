@@ -39,10 +39,16 @@ inline constexpr auto kBaglanmaSuresi = std::chrono::seconds(20);
 // membership (UyelikKaydi).
 class Uyelik {
  public:
-  // `arkaPlan` runs the checks of new members' connections.
+  // `arkaPlan` runs the checks of new members' connections, which must be up within `baglanmaSuresi`.
   Uyelik(CekirdekKilidi& mu, Odalar& odalar, Oturumlar& oturumlar, Medya& medya, BellekIadesi& bellek,
-         boost::asio::any_io_executor arkaPlan)
-      : mu_(mu), odalar_(odalar), oturumlar_(oturumlar), medya_(medya), bellek_(bellek), arkaPlan_(std::move(arkaPlan)) {}
+         boost::asio::any_io_executor arkaPlan, std::chrono::seconds baglanmaSuresi)
+      : mu_(mu),
+        odalar_(odalar),
+        oturumlar_(oturumlar),
+        medya_(medya),
+        bellek_(bellek),
+        arkaPlan_(std::move(arkaPlan)),
+        baglanmaSuresi_(baglanmaSuresi) {}
 
   // How long the join `m` waits before it is handled: joins to rooms with a password take turns
   // once their sender has guessed wrong a few times. `erken`: the wait may end now (see
@@ -63,7 +69,7 @@ class Uyelik {
                                          std::chrono::steady_clock::time_point okundu);
   // The members of `oda` from c's sender, when it is counted at all.
   std::optional<std::size_t> gonderenKoltuklariLocked(const Client& c, const Room& oda) const;
-  // Takes c back to the lobby if pc is still its connection and not up after kBaglanmaSuresi.
+  // Takes c back to the lobby if pc is still its connection and not up after baglanmaSuresi_.
   void baglanmayiDenetle(const std::shared_ptr<Client>& c, const std::shared_ptr<rtc::PeerConnection>& pc);
 
   CekirdekKilidi& mu_;
@@ -72,6 +78,7 @@ class Uyelik {
   Medya& medya_;
   BellekIadesi& bellek_;
   const boost::asio::any_io_executor arkaPlan_;
+  const std::chrono::seconds baglanmaSuresi_;
   std::int64_t sira_ = 0;  // guarded by mu_: the order members joined in
   SifreDenemeleri sifreler_;
 };

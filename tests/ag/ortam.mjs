@@ -8,13 +8,12 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { sunucuBaslat, klasorHazirla, calistir, baglan, STUN_HOST } from '../yardimci/sunucu.mjs';
+import { sunucuBaslat, klasorHazirla, calistir, baglan, STUN_HOST, DENEME } from '../yardimci/sunucu.mjs';
 import { agCiftiKur } from '../yardimci/agCifti.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SUNUCU_IP = '10.88.0.2';
 export const MODEM_IP = '10.88.0.1';
-export const KISA = process.env.TALVIK_SUNUCU_KISA && path.resolve(process.env.TALVIK_SUNUCU_KISA);
 export const bekle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export const servis = (ad) => `urn:schemas-upnp-org:service:${ad}`;
@@ -71,7 +70,7 @@ export async function agOrtami(modem = {}) {
     ...alan, modem: m, hosts,
     // The server (the build with a short check interval unless `program` names another) in the
     // server's namespace, and a way to reach it.
-    async sunucu({ ayar = {}, ekArgs = [], program = KISA } = {}) {
+    async sunucu({ ayar = {}, ekArgs = [], program = DENEME } = {}) {
       const port = 7400 + Math.floor(Math.random() * 1000);
       const klasor = klasorHazirla({ sunucuAdi: 'Ağ', port, ...ayar });
       const s = await sunucuBaslat({ klasor, port, agAlani: alan.S, upnp: true, program, hosts, ekArgs });

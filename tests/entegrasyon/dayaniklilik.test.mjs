@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bosPort, bekle } from '../yardimci/sunucu.mjs';
+import { sunucuBaslat, baglan, selamlasma, oturumlarAc, bosPort, bekle, DENEME } from '../yardimci/sunucu.mjs';
 import { clientHello } from '../yardimci/tls.mjs';
 
 const BASKA_SITE = 'http://example.com';
@@ -103,7 +103,9 @@ test('wrong room passwords slow down and then end the session, logged once witho
 test('300 joins in a burst send far fewer than 300 room lists to each session; the last one is whole; a full room refuses', async () => {
   const odalar = [0, 1, 2, 3].map((i) => ({ id: `oda${i}`, ad: `Oda ${i}`, sifre: '' }));
   const port = await bosPort();
-  const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Patlama', port, odalar } });
+  // Its sessions never connect their voice; on a busy machine the steps below can outlast the
+  // program's deadline for that, which would take them all back to the lobby.
+  const s = await sunucuBaslat({ ayar: { sunucuAdi: 'Patlama', port, odalar }, program: DENEME });
   try {
     const N = 300, SINIR = 80;
     const istemciler = await oturumlarAc(s.port, N, { origin: BASKA_SITE });

@@ -10,6 +10,9 @@ import WebSocket from 'ws';
 
 export const PROGRAM = process.env.TALVIK_SUNUCU && resolve(process.env.TALVIK_SUNUCU);
 if (!PROGRAM) throw new Error('TALVIK_SUNUCU is not set (run the tests through ctest)');
+// The same program with the tests' timings: a network check every 2 seconds, and 10 minutes for
+// a member's voice to connect, for tests whose sessions never connect it.
+export const DENEME = process.env.TALVIK_SUNUCU_DENEME && resolve(process.env.TALVIK_SUNUCU_DENEME);
 
 // Servers still running when a test file ends (a failed assertion skipped its clean-up).
 const calisanlar = new Set();
