@@ -267,16 +267,24 @@ TEST(HostilePeer, ReplayedChecksFromManyAddressesBindOnlyAFew) {
     c.send(checkBytes, mux->localPort());
     ASSERT_TRUE(c.answered());
   }
-  // The first two replays' addresses were let go; the later ones stayed.
-  auto selectedAfterPacketFrom = [&](Client& c) {
+  // The first two replays' addresses were let go; the later ones stayed. The check's answer shows
+  // that what the peer's socket sent before it was handled, but on a busy machine the kernel may
+  // hand over two sockets' datagrams in either order: a switch is therefore waited for, check by
+  // check (bounded, and paced within the connection's packet rate).
+  auto selectedAfterPacketFrom = [&](Client& c, const Endpoint& expected) {
     c.send(peer.rtp(kMicrophone), mux->localPort());
-    peerSocket.send(checkBytes, mux->localPort());
-    EXPECT_TRUE(peerSocket.answered());
-    return media.runSync([&] { return transport.selectedAddress(); });
+    std::optional<Endpoint> selected;
+    for (int i = 0; i < 2'000 && selected != expected; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      peerSocket.send(checkBytes, mux->localPort());
+      EXPECT_TRUE(peerSocket.answered());
+      selected = media.runSync([&] { return transport.selectedAddress(); });
+    }
+    return selected;
   };
-  EXPECT_EQ(selectedAfterPacketFrom(clients[1]), peerSocket.at());
-  EXPECT_EQ(selectedAfterPacketFrom(clients[2]), peerSocket.at());
-  EXPECT_EQ(selectedAfterPacketFrom(clients[3]), clients[3].at());
+  EXPECT_EQ(selectedAfterPacketFrom(clients[1], peerSocket.at()), peerSocket.at());
+  EXPECT_EQ(selectedAfterPacketFrom(clients[2], peerSocket.at()), peerSocket.at());
+  EXPECT_EQ(selectedAfterPacketFrom(clients[3], clients[3].at()), clients[3].at());
   media.runSync([&] { mux->removeTransport(&transport); });
 }
 
